@@ -1,0 +1,29 @@
+#include <cstdlib>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/platform.h"
+
+namespace {
+void (*exit_cleanup)(void) = nullptr;
+}
+
+void set_exit_cleanup(void (*cleanup)(void)) { exit_cleanup = cleanup; }
+
+void exit_with_message(int code, const char* text) {
+  if (text && *text) {
+    put_text(23, 0, text, 9);
+    if (code != 0) {
+      put_text(24, 0, "Hit RETURN when ready", 9);
+      while (get_key() != key_enter) {
+      }
+    }
+  }
+  // A clean-up that itself stops (a failing save) must not come back here for ever.
+  void (*cleanup)(void) = exit_cleanup;
+  exit_cleanup = nullptr;
+  if (cleanup) cleanup();
+  remove_print_screen_hook();
+  set_cursor_shape(6, 7);
+  plat_exit(code);
+}

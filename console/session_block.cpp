@@ -1,0 +1,4 @@
+#include "console/session_block.h"
+
+LauncherArea* launcher_area = nullptr;
+SessionBlock* session = nullptr;

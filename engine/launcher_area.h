@@ -1,0 +1,15 @@
+// The launcher's area from the program's side: finding and checking it, and the command
+// lines a program leaves there for the launcher.
+#pragma once
+#include <cstdint>
+
+// Accepts the launcher's area or stops the program: "MUST RUN WITH KAVIR" when there is
+// none or its marker is wrong, "Improper Logon" when the program id differs (code 1).
+void find_session_block(uint8_t expected_id);
+// Set after find_session_block: reads the form version file. The form tables hook in here.
+void set_version_file_reader(void (*reader)(void));
+
+void leave_next_command(const char* text);
+void leave_return_command(const char* text);
+void read_return_command(char* out);
+void set_program_id(uint8_t id);

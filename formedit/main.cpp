@@ -1,0 +1,102 @@
+// formedit: start-up, from the launcher's area to the top-level loop.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "engine/launcher_area.h"
+#include "engine/report_file.h"
+#include "formedit/formedit.h"
+#include "formedit/walk.h"
+#include "platform/platform.h"
+
+namespace {
+
+void clean_up(void) {
+  delete_swap_files();
+  free_work_files();
+}
+
+// The terminal went away: keep the work the way a memory failure does, then stop.
+void hang_up(void) {
+  if (in_form_mark) {
+    char path[80];
+    build_report_path(path);
+    save_report(path, 1);
+    save_addenda();
+  }
+  exit_with_message(0, "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // 1. Hooks: print screen, Ctrl-C and Ctrl-Break harmless (the platform ignores them).
+  plat_init();
+  install_print_screen_hook();
+  plat_set_hangup_handler(hang_up);
+  set_exit_cleanup(clean_up);
+
+  // 2. Video memory of a colour or monochrome adapter.
+  choose_video_segment();
+
+  // 3-4. The launcher's area, the program id and the user's rights.
+  find_session_block(FORMEDIT_ID);
+  if ((session->UserRights & 0x05) == 0) exit_with_message(255, "Access Denied");
+
+  // 5. The report name.
+  const char* name = argc > 1 ? argv[1] : "";
+  snprintf(report_file_name, sizeof report_file_name, "%s", name);
+  create_report = argc > 2 && strcasecmp(argv[2], "create") == 0;
+
+  // 6. Work buffers, expanded memory, addendum line pool, swap files, disk space.
+  init_work_files(1);
+
+  // 7. Menu A, no saved position, the automatic-save countdown, save on exit.
+  select_menu(0);
+  walk.resume_section = 0;
+  walk.resume_page = 0;
+  walk.resume_field = -1;
+  auto_save_countdown = session->AutoSaveInterval;
+  save_on_exit = 1;
+  position_restored = 0;
+
+  // 8. Nothing to edit.
+  if (argc < 2) exit_with_message(0, "Loading Previous Program...");
+
+  // 9-12. The form file, then the report.
+  load_form_file();
+  put_text(12, 22, "Loading Report - Please Wait...(   )", 9);
+  char path[80];
+  build_report_path(path);
+  int existing = open_report(path);
+
+  // 13. Where to start.
+  uint16_t first_key;
+  if (existing && !create_report) {
+    first_key = key_enter;
+    if (!position_restored) walk.menu_first = 1;
+  } else {
+    select_menu(0);
+    first_key = first_section_key();
+  }
+
+  // 14. Addenda: the defaults first, then the report's own; a created report keeps a copy.
+  load_addenda();
+  if (create_report && defaults_addenda_exist()) save_addenda();
+
+  // 15. A section key starts at that section's first page; anything else resumes.
+  if (is_section_key(first_key)) {
+    walk.resume_section = 0;
+    walk.resume_page = 0;
+  } else if (first_key != key_f3 && first_key != key_esc && !walk.menu_first) {
+    first_key = static_cast<uint8_t>(walk.resume_section);
+    position_restored = 1;
+  }
+
+  // 16-17.
+  reset_buf();
+  run_top_level(first_key);
+}

@@ -1,0 +1,187 @@
+// The top-level loop, the save on exit and the chaining to the next program.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "console/files.h"
+#include "engine/launcher_area.h"
+#include "platform/dos_files.h"
+#include "engine/report_file.h"
+#include "formedit/formedit.h"
+#include "formedit/walk.h"
+
+char report_file_name[128];
+int save_on_exit;
+int position_restored;
+int auto_save_countdown;
+int create_report;
+
+namespace {
+
+int is_exit_key(uint16_t key) {
+  return key == key_f3 || key == key_alt_c || key == key_alt_e || key == key_alt_m ||
+         key == key_alt_p || key == key_esc;
+}
+
+int is_menu_leaving_key(uint16_t key) {
+  return key == key_alt_p || key == key_f3 || key == key_f4 || key == key_alt_c ||
+         key == key_alt_e || key == key_alt_m;
+}
+
+// Copies a path entry's text; "0:" stays for build_path to resolve.
+void path_text(char* out, size_t size, const char* text, size_t field) {
+  snprintf(out, size, "%.*s", static_cast<int>(strnlen(text, field)), text);
+}
+
+void report_directory(char* drive, char* dir) {
+  const PathEntry& p = session->paths[is_defaults_report(report_file_name) ? DEFPATH : DATPATH];
+  path_text(drive, 3, p.drive, sizeof p.drive);
+  path_text(dir, 64, p.dir, sizeof p.dir);
+}
+
+void save_with_retry(const char* path) {
+  char prompt[120];
+  while (!save_report(path, 1)) {
+    snprintf(prompt, sizeof prompt, "Error writing %s:  A=Abort/R=Retry \b", path);
+    put_text(23, 4, prompt, 9);
+    uint16_t answer = prompt_key("AR\r", 1);
+    put_text(23, 2, "                                                                            ", 11);
+    if (answer == 'A') break;
+  }
+  save_addenda();
+}
+
+void save_report_on_exit(void) {
+  char path[80];
+  build_report_path(path);
+  if (session->KeepBackup && dos_get_attr(path) >= 0) {
+    char backup[80];
+    build_backup_path(backup, path);
+    dos_delete(backup);
+    dos_rename(path, backup);
+  }
+  save_with_retry(path);
+}
+
+// "%Fs%Fs%Fs %s": a program entry's drive, directory and name, then the report.
+void program_command(char* out, size_t size, const ProgramEntry& e, const char* program) {
+  snprintf(out, size, "%.*s%.*s%s %s", static_cast<int>(strnlen(e.path.drive, 3)),
+           e.path.drive, static_cast<int>(strnlen(e.path.dir, 64)), e.path.dir, program,
+           report_file_name);
+}
+
+[[noreturn]] void chain(uint16_t key) {
+  char next[200], own[200];
+  const ProgramEntry& self = session->this_program;
+  char self_name[35];
+  snprintf(self_name, sizeof self_name, "%.*s", 34, self.name);
+  program_command(own, sizeof own, self, self_name);
+  const char* message = "Loading File Selector...";
+  switch (key) {
+    case key_alt_c:
+    case key_alt_e: {
+      const char* comps = "GRADO.EXE";
+      program_command(next, sizeof next, self, comps);
+      if (key == key_alt_e) strncat(next, " -A", sizeof next - strlen(next) - 1);
+      message = key == key_alt_c ? "Loading Comps Import Program..." : "Loading Comps Export Program...";
+      break;
+    }
+    case key_alt_p: {
+      char print_name[35];
+      snprintf(print_name, sizeof print_name, "%.*s", 34, session->print_program.name);
+      program_command(next, sizeof next, session->print_program, print_name);
+      message = "Loading Print Program...";
+      break;
+    }
+    case key_alt_m:
+      program_command(next, sizeof next, self, "LISTO.EXE");
+      message = "Loading MLS Program...";
+      break;
+    default:
+      snprintf(next, sizeof next, "%s", session->StartupOnExit ? "starlo.exe" : "fylo.exe");
+      break;
+  }
+  leave_next_command(next);
+  if (key == key_alt_c || key == key_alt_e || key == key_alt_p || key == key_alt_m)
+    leave_return_command(own);
+  exit_with_message(0, message);
+}
+
+}  // namespace
+
+int is_defaults_report(const char* name) { return strncasecmp(name, "DEFAULTS", 8) == 0; }
+
+void build_report_path(char* out) {
+  char drive[3], dir[64];
+  report_directory(drive, dir);
+  build_path(out, drive, dir, report_file_name);
+}
+
+void build_backup_path(char* out, const char* report_path) {
+  char ext[4];
+  snprintf(ext, sizeof ext, "%.3s", session->ReportExt);
+  size_t len = strlen(ext);
+  if (len > 0) ext[len - 1] = 'K';
+  const char* dot = strchr(report_path, '.');
+  int base = dot ? static_cast<int>(dot - report_path) : static_cast<int>(strlen(report_path));
+  snprintf(out, 80, "%.*s.%s", base, report_path, ext);
+}
+
+void run_top_level(uint16_t first_key) {
+  uint16_t next = first_key, cmd = 0;
+  for (;;) {
+    if (is_exit_key(next) || is_exit_key(cmd)) break;
+    int menu_before = walk.current_menu;
+    in_form_mark = 1;
+    cmd = walk.menu_first ? key_shift_f1 : run_form_walk(next, 0);
+    walk.resume_page = 0;
+    if (cmd == key_f1 || cmd == key_shift_f1) {
+      char kept_section = 0;
+      int kept_page = 0, kept_field = 0;
+      if (walk.current_menu < menu_count()) {
+        kept_section = walk.current_section;
+        kept_page = walk.current_page;
+        kept_field = walk.start_field;
+      } else {
+        next = 0;
+        cmd = key_shift_f1;
+      }
+      for (;;) {
+        cmd = run_section_menu(cmd);
+        if (walk.menu_first && is_section_key(cmd)) {
+          walk.menu_first = 0;
+          next = cmd;
+          kept_page = kept_field = 0;
+        }
+        if (!is_section_key(cmd) && !is_trailing_key(cmd) && !is_menu_leaving_key(cmd)) continue;
+        if (walk.current_menu != menu_before && !is_trailing_key(cmd)) break;
+        if (is_section_key(cmd) || is_trailing_key(cmd)) {
+          walk.resume_field = -1;
+          walk.resume_page = 0;
+          cmd = run_form_walk(cmd, 1);
+        }
+        if (is_menu_leaving_key(cmd)) break;
+      }
+      if (walk.current_menu != menu_before) {
+        position_restored = 0;
+        walk.resume_section = 0;
+        walk.resume_page = 0;
+        walk.resume_field = -1;
+        next = cmd;
+        continue;
+      }
+      walk.current_section = kept_section;
+      walk.current_page = kept_page;
+      walk.start_field = kept_field;
+    }
+    if (cmd == key_f4) position_restored = 1;
+    if (cmd == key_f3) break;
+  }
+  in_form_mark = 0;
+  if (save_on_exit) save_report_on_exit();
+  chain(is_exit_key(cmd) ? cmd : next);
+}

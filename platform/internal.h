@@ -1,0 +1,15 @@
+// Between the pieces of the host layer only; nothing above this folder includes it.
+#pragma once
+
+// The drive table and current directories (from KAVIR_DRIVE_<L> and the working
+// directory); called by plat_init.
+void files_init(void);
+// Close every DOS handle (plat_exit).
+void files_shutdown(void);
+
+// The terminal is handed to a child program and taken back (dos_exec): suspend restores
+// the user's terminal modes, resume sets ours again and repaints everything.
+void terminal_suspend(void);
+void terminal_resume(void);
+// Write bytes to the terminal the programs run on (the CON device).
+void terminal_write(const char* bytes, int count);
