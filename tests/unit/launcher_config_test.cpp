@@ -2,11 +2,16 @@
 // block offset, errors naming file and line, and the misc data block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-// The launcher is a program, not a library: its configuration code is compiled in here.
+// The launcher is a program, not a library: its configuration and installation code is
+// compiled in here.
 #include "launcher/config.cpp"
+#include "launcher/install.cpp"
 
 namespace {
 
@@ -212,6 +217,131 @@ TEST(LauncherConfig, CommentsAndQuotes) {
                            "  print3=x\r\n");
   EXPECT_EQ(text_at(a, 1431 + 48), "#1");
   EXPECT_EQ(text_at(a, 1439 + 48), "x");
+}
+
+// A scratch installation folder, removed afterwards; no KAVIR_ variable of the test's
+// own environment leaks in.
+struct Installation : ::testing::Test {
+  fs::path home;
+  void SetUp() override {
+    char tmpl[] = "/tmp/kavir-install-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home = tmpl;
+    for (const char* v : {"KAVIR_DRIVE_C", "KAVIR_DRIVE_D", "KAVIR_DEV_PRN", "KAVIR_DATA_DIR",
+                          "KAVIR_EMS_PAGES", "KAVIR_REMOTE_DRIVES"})
+      unsetenv(v);
+  }
+  void TearDown() override {
+    fs::remove_all(home);
+    unsetenv("KAVIR_DRIVE_C");
+    unsetenv("KAVIR_DEV_PRN");
+    unsetenv("KAVIR_DATA_DIR");
+  }
+  static void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  static std::string read(const fs::path& p) {
+    std::string text;
+    read_text_file(p.string(), &text);
+    return text;
+  }
+};
+
+TEST_F(Installation, DefaultInstallationHasTheElevenDirectoriesAndTheConfiguration) {
+  LauncherConfig cfg;
+  default_config(&cfg);
+  std::string error;
+  fs::path config = home / "kavir.cfg";
+  ASSERT_TRUE(create_installation(home.string(), config.string(), cfg, &error)) << error;
+  for (const char* dir : {"MAS", "DAT", "DEF", "DOC", "PIM", "ADD", "TEXT", "PAK", "COM",
+                          "COPY", "ARC"})
+    EXPECT_TRUE(fs::is_directory(home / "c" / "KAVIR" / dir)) << dir;
+  EXPECT_EQ(read(config), default_config_text());
+  EXPECT_TRUE(fs::is_directory(home / "spool"));
+
+  // A second run keeps what the user changed.
+  write(config, "[options]\nkeep_backup = 0\n");
+  ASSERT_TRUE(create_installation(home.string(), config.string(), cfg, &error)) << error;
+  EXPECT_EQ(read(config), "[options]\nkeep_backup = 0\n");
+}
+
+TEST_F(Installation, DosDirectoriesMatchExistingNamesInAnyCase) {
+  LauncherConfig cfg;
+  default_config(&cfg);
+  fs::create_directories(home / "c" / "Kavir" / "dat");
+  std::string host, error;
+  ASSERT_TRUE(dos_dir_to_host(cfg, home.string(), "C:\\KAVIR\\DAT\\", 1, &host, &error)) << error;
+  EXPECT_EQ(host, (home / "c" / "Kavir" / "dat").string());
+  ASSERT_TRUE(dos_dir_to_host(cfg, home.string(), "C:\\KAVIR\\NEW\\", 1, &host, &error));
+  EXPECT_EQ(host, (home / "c" / "Kavir" / "NEW").string());
+  EXPECT_FALSE(dos_dir_to_host(cfg, home.string(), "C:\\NONE\\", 0, &host, &error));
+  EXPECT_FALSE(dos_dir_to_host(cfg, home.string(), "Q:\\", 1, &host, &error));
+  EXPECT_NE(error.find("drive Q: is not mapped"), std::string::npos) << error;
+
+  // A drive mapped in the environment wins over the configuration.
+  setenv("KAVIR_DRIVE_C", (home / "elsewhere").c_str(), 1);
+  ASSERT_TRUE(dos_dir_to_host(cfg, home.string(), "C:\\X\\", 1, &host, &error)) << error;
+  EXPECT_EQ(host, (home / "elsewhere" / "X").string());
+}
+
+TEST_F(Installation, DataFilesGoToTheirDirectoriesWithoutReplacingTheUsersCopies) {
+  fs::path data = home / "data";
+  write(data / "pak" / "2000-A.PAK", "new pak");
+  write(data / "def" / "2000.FRM", "form");
+  write(data / "mas" / "FORM.HLP", "help");
+  write(home / "c" / "KAVIR" / "PAK" / "2000-a.pak", "user's pak");
+  setenv("KAVIR_DATA_DIR", data.c_str(), 1);
+  LauncherConfig cfg;
+  default_config(&cfg);
+  std::string error;
+  ASSERT_TRUE(create_installation(home.string(), (home / "kavir.cfg").string(), cfg, &error))
+      << error;
+  EXPECT_EQ(read(home / "c" / "KAVIR" / "DEF" / "2000.FRM"), "form");
+  EXPECT_EQ(read(home / "c" / "KAVIR" / "MAS" / "FORM.HLP"), "help");
+  EXPECT_EQ(read(home / "c" / "KAVIR" / "PAK" / "2000-a.pak"), "user's pak");
+  EXPECT_FALSE(fs::exists(home / "c" / "KAVIR" / "PAK" / "2000-A.PAK"));
+}
+
+TEST_F(Installation, ChildEnvironmentMapsDrivesAndDevicesUnlessAlreadySet) {
+  LauncherConfig cfg;
+  default_config(&cfg);
+  std::string error;
+  ASSERT_TRUE(parse_config("[drives]\nD = /srv/d\nremote = D\n[memory]\nems_pages = 8\n",
+                           "t.cfg", &cfg, &error)) << error;
+  setenv("KAVIR_DEV_PRN", "|lp", 1);
+  std::vector<EnvSetting> env = child_environment(cfg, home.string());
+  auto value = [&](const char* name) {
+    for (const EnvSetting& e : env)
+      if (e.name == name) return e.value;
+    return std::string("(unset)");
+  };
+  EXPECT_EQ(value("KAVIR_DRIVE_C"), (home / "c").string());
+  EXPECT_EQ(value("KAVIR_DRIVE_D"), "/srv/d");
+  EXPECT_EQ(value("KAVIR_DRIVE_P"), program_dir());
+  EXPECT_EQ(value("KAVIR_REMOTE_DRIVES"), "D");
+  EXPECT_EQ(value("KAVIR_EMS_PAGES"), "8");
+  EXPECT_EQ(value("KAVIR_DEV_PRN"), "(unset)");   // the environment's "|lp" stays
+  EXPECT_EQ(value("KAVIR_DEV_LPT2"), (home / "spool/lpt2.txt").string());
+}
+
+TEST_F(Installation, AreaFileIsPrivateAndWhole) {
+  LauncherConfig cfg;
+  default_config(&cfg);
+  LauncherArea area;
+  build_area(cfg, 3, &area);
+  std::string path, error;
+  ASSERT_TRUE(create_area_file(home.string(), area, &path, &error)) << error;
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(home / "run").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::file_size(path), 4096u);
+  std::string second;
+  ASSERT_TRUE(create_area_file(home.string(), area, &second, &error)) << error;
+  EXPECT_NE(second, path);   // two kavir sessions do not share an area
+  LauncherArea back;
+  ASSERT_TRUE(read_area_file(path, &back));
+  EXPECT_EQ(std::memcmp(&back, &area, sizeof area), 0);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The file selector that stands in for "starlo.exe" and "fylo.exe": the reports of the
+// data directory in a scrolling list, opened or created with formedit.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "launcher/config.h"
+#include "launcher/launcher.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+struct ReportFile {
+  std::string name;
+  uint32_t size;
+  uint16_t date, time;
+};
+
+constexpr int list_top = 4;       // first row of the list inside the frame
+constexpr int list_rows = 16;
+constexpr char blank_76[] =
+    "                                                                            ";
+
+std::string last_opened;          // the selection comes back to it
+
+std::string report_ext(void) { return session->ReportExt; }
+
+// Lists the reports; 0 with the DOS error when the directory cannot be read.
+long list_reports(std::vector<ReportFile>* files) {
+  files->clear();
+  std::string pattern = slot_dos_path(*session, DATPATH) + "*." + report_ext();
+  dos_find_data dta;
+  long rc = dos_find_first(pattern.c_str(), 0, &dta);
+  while (rc >= 0) {
+    files->push_back({dta.name, dta.size, dta.date, dta.time});
+    rc = dos_find_next(&dta);
+  }
+  std::sort(files->begin(), files->end(),
+            [](const ReportFile& a, const ReportFile& b) { return a.name < b.name; });
+  return rc == -dos_err_no_more_files || rc == -dos_err_file_not_found ? 0 : rc;
+}
+
+void show_message(const char* text) {
+  put_text(23, 2, blank_76, 11);
+  put_text(23, 2, text, 9);
+}
+
+void draw_frame(const char* selector_name, size_t count) {
+  clear_screen(11);
+  set_cursor_shape(15, 0);
+  char title[80];
+  std::snprintf(title, sizeof title, " KAVIR File Selector (%s)", selector_name);
+  put_text(0, 0, blank_76, 5);
+  put_text(0, 76, "    ", 5);
+  put_text(0, 0, title, 5);
+  std::snprintf(title, sizeof title, "Form 2000  *.%s ", report_ext().c_str());
+  put_text(0, 79 - (int)std::strlen(title), title, 5);
+  put_centered(1, "Residential Appraisal Field Review Report", 0);
+  print_at(2, 2, 4, "Reports in %s", slot_dos_path(*session, DATPATH).c_str());
+  draw_box({3, 2, (uint8_t)(list_top + list_rows), 77});
+  print_at(list_top + list_rows + 1, 2, 4, "%zu report%s", count, count == 1 ? "" : "s");
+  put_text(22, 2, "Enter Open   F2 New Report   F5 Defaults   Up/Down PgUp/PgDn   Esc/F3 Leave", 8);
+}
+
+void draw_list(const std::vector<ReportFile>& files, int first, int current) {
+  for (int row = 0; row < list_rows; row++) {
+    int i = first + row;
+    put_text_n(list_top + row, 3, blank_76, 7, 74);
+    if (i >= (int)files.size()) continue;
+    const ReportFile& f = files[i];
+    char line[80];
+    std::snprintf(line, sizeof line, " %-12s %10lu   %02d-%02d-%04d  %02d:%02d ", f.name.c_str(),
+                  (unsigned long)f.size, (f.date >> 5) & 15, f.date & 31, 1980 + (f.date >> 9),
+                  f.time >> 11, (f.time >> 5) & 63);
+    put_text(list_top + row, 4, line, i == current ? 10 : 7);
+  }
+  put_text(list_top - 1, 70, first > 0 ? " more " : "\xC4\xC4\xC4\xC4\xC4\xC4", first > 0 ? 3 : 3);
+  bool below = first + list_rows < (int)files.size();
+  put_text(list_top + list_rows, 70, below ? " more " : "\xC4\xC4\xC4\xC4\xC4\xC4", 3);
+}
+
+bool name_char(uint16_t key) {
+  return key < 128 && (std::isalnum(key) || key == '_' || key == '-' || key == '$');
+}
+
+// Asks for a report base name (at most 8 characters); false on Esc.
+bool ask_name(std::string* name) {
+  name->clear();
+  const char* prompt = "Name of the new report: ";
+  const int col = 2 + (int)std::strlen(prompt);
+  put_text(23, 2, blank_76, 11);
+  put_text(23, 2, prompt, 9);
+  set_cursor_shape(0, 7);
+  for (;;) {
+    put_text(23, col, "________", 6);
+    put_text(23, col, name->c_str(), 6);
+    print_at(23, col + 9, 9, ".%s", report_ext().c_str());
+    set_cursor(23, col + (int)name->size());
+    uint16_t key = get_key();
+    if (key == key_esc) {
+      set_cursor_shape(15, 0);
+      put_text(23, 2, blank_76, 11);
+      return false;
+    }
+    if (key == key_enter) {
+      if (name->empty()) { beep(); continue; }
+      set_cursor_shape(15, 0);
+      put_text(23, 2, blank_76, 11);
+      return true;
+    }
+    if (key == key_backspace) {
+      if (!name->empty()) name->pop_back();
+      continue;
+    }
+    if (name_char(key) && name->size() < 8) {
+      *name += (char)std::toupper(key);
+      continue;
+    }
+    beep();
+  }
+}
+
+bool is_defaults_name(const std::string& name) {
+  std::string head = name.substr(0, 8);
+  for (char& c : head) c = (char)std::toupper((unsigned char)c);
+  return head == "DEFAULTS";
+}
+
+bool report_exists(const std::string& file) {
+  int slot = is_defaults_name(file) ? DEFPATH : DATPATH;
+  std::string path = slot_dos_path(*session, slot) + file;
+  return dos_get_attr(path.c_str()) >= 0;
+}
+
+std::string formedit_command(const std::string& file, bool create) {
+  const ProgramEntry& p = session->this_program;
+  std::string line = std::string(p.path.drive) + p.path.dir + p.name + " " + file;
+  if (create) line += " create";
+  return line;
+}
+
+}  // namespace
+
+int run_file_selector(const char* selector_name, std::string* command) {
+  std::vector<ReportFile> files;
+  long rc = list_reports(&files);
+  int current = 0, first = 0;
+  for (size_t i = 0; i < files.size(); i++)
+    if (files[i].name == last_opened) current = (int)i;
+  draw_frame(selector_name, files.size());
+  if (rc < 0) {
+    char text[90];
+    std::snprintf(text, sizeof text, "The data directory cannot be read (DOS error %ld).", -rc);
+    show_message(text);
+  } else if (files.empty()) {
+    show_message("No reports yet: F2 creates one.");
+  }
+  for (;;) {
+    if (current < first) first = current;
+    if (current >= first + list_rows) first = current - list_rows + 1;
+    draw_list(files, first, current);
+    uint16_t key = get_key();
+    const int last = (int)files.size() - 1;
+    switch (key) {
+      case key_up: current = std::max(0, current - 1); continue;
+      case key_down: current = std::max(0, std::min(last, current + 1)); continue;
+      case key_pgup: current = std::max(0, current - list_rows); continue;
+      case key_pgdn: current = std::max(0, std::min(last, current + list_rows)); continue;
+      case key_home: current = 0; continue;
+      case key_end: current = std::max(0, last); continue;
+      case key_esc:
+      case key_f3:
+        return 0;
+      case key_enter:
+        if (files.empty()) { beep(); continue; }
+        last_opened = files[current].name;
+        *command = formedit_command(last_opened, false);
+        return 1;
+      case key_f5: {
+        std::string file = "DEFAULTS." + report_ext();
+        *command = formedit_command(file, !report_exists(file));
+        return 1;
+      }
+      case key_f2:
+      case key_ins: {
+        std::string name;
+        if (!ask_name(&name)) continue;
+        std::string file = name + "." + report_ext();
+        if (report_exists(file)) {
+          std::string text = file + " already exists. Open it <Y/N>? Y";
+          show_message(text.c_str());
+          set_cursor(23, 2 + (int)text.size() - 1);
+          uint16_t answer = prompt_key("YN\r\x1B", 1);
+          put_text(23, 2, blank_76, 11);
+          if (answer != 'Y' && answer != '\r') continue;
+          last_opened = file;
+          *command = formedit_command(file, false);
+          return 1;
+        }
+        last_opened = file;
+        *command = formedit_command(file, true);
+        return 1;
+      }
+      default:
+        // A letter or digit moves to the next report whose name starts with it.
+        if (name_char(key) && !files.empty()) {
+          char want = (char)std::toupper(key);
+          for (int step = 1; step <= last + 1; step++) {
+            int i = (current + step) % (last + 1);
+            if (files[i].name[0] == want) { current = i; break; }
+          }
+          continue;
+        }
+        beep();
+    }
+  }
+}
