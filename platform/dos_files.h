@@ -12,11 +12,12 @@
 #include <string>
 
 enum dos_error : int {
-  dos_err_file_not_found = 2, dos_err_path_not_found = 3, dos_err_too_many_files = 4,
-  dos_err_access_denied = 5, dos_err_invalid_handle = 6, dos_err_invalid_access = 12,
-  dos_err_invalid_drive = 15, dos_err_not_same_device = 17, dos_err_no_more_files = 18,
-  dos_err_sharing_violation = 32, dos_err_lock_violation = 33, dos_err_disk_full = 39,
-  dos_err_file_exists = 80,
+  dos_err_invalid_function = 1, dos_err_file_not_found = 2, dos_err_path_not_found = 3,
+  dos_err_too_many_files = 4, dos_err_access_denied = 5, dos_err_invalid_handle = 6,
+  dos_err_not_enough_memory = 8, dos_err_invalid_format = 11, dos_err_invalid_access = 12,
+  dos_err_invalid_drive = 15, dos_err_current_directory = 16, dos_err_not_same_device = 17,
+  dos_err_no_more_files = 18, dos_err_write_fault = 29, dos_err_sharing_violation = 32,
+  dos_err_lock_violation = 33, dos_err_disk_full = 39, dos_err_file_exists = 80,
 };
 
 enum dos_attr : uint8_t {

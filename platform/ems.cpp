@@ -1,0 +1,157 @@
+// The expanded-memory manager. Logical pages live in one memory file (memfd); the page
+// frame is a 64 KB window of four 16 KB slots, and mapping a logical page maps its part
+// of the memory file into the slot (MAP_FIXED | MAP_SHARED). So what is written through
+// the frame stays in the logical page, and another page mapped into the slot shows its
+// own data, exactly as with the hardware. A slot with no page mapped is private zero
+// memory, so stray accesses never fault.
+#include "platform/ems.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int max_handles = 255;      // handle 0 is the manager's own, as in LIM EMS
+constexpr long max_pages = 2048;      // 32 MB, the most LIM EMS 4.0 addresses
+
+struct ems_state {
+  bool ready = false;
+  int fd = -1;
+  uint16_t total = 0;
+  uint8_t* frame = nullptr;
+  std::vector<bool> page_used;                      // per page of the memory file
+  std::vector<std::vector<uint16_t>> handle_pages;  // per handle: its pages, in order
+  std::vector<bool> handle_used;
+  int mapped[ems_frame_pages] = {-1, -1, -1, -1};   // memory-file page in each slot
+};
+
+ems_state ems;
+
+// KAVIR_EMS_PAGES: unset or not a number gives 64; 0 is no manager.
+void ems_setup() {
+  if (ems.ready) return;
+  ems.ready = true;
+  long pages = 64;
+  if (const char* v = getenv("KAVIR_EMS_PAGES")) {
+    char* end;
+    long n = strtol(v, &end, 10);
+    if (end != v && *end == 0 && n >= 0) pages = n > max_pages ? max_pages : n;
+  }
+  if (pages == 0) return;
+  int fd = memfd_create("kavir-ems", MFD_CLOEXEC);
+  if (fd < 0) return;
+  if (ftruncate(fd, off_t(pages) * ems_page_size) != 0) {
+    close(fd);
+    return;
+  }
+  void* f = mmap(nullptr, size_t(ems_page_size) * ems_frame_pages, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (f == MAP_FAILED) {
+    close(fd);
+    return;
+  }
+  ems.fd = fd;
+  ems.total = uint16_t(pages);
+  ems.frame = static_cast<uint8_t*>(f);
+  ems.page_used.assign(size_t(pages), false);
+  ems.handle_pages.assign(max_handles, {});
+  ems.handle_used.assign(max_handles, false);
+  ems.handle_used[0] = true;
+}
+
+uint16_t free_pages() {
+  uint16_t n = 0;
+  for (bool u : ems.page_used) n += !u;
+  return n;
+}
+
+uint8_t* slot(int physical) { return ems.frame + size_t(physical) * ems_page_size; }
+
+bool unmap_slot(int physical) {
+  void* r = mmap(slot(physical), ems_page_size, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (r == MAP_FAILED) return false;
+  ems.mapped[physical] = -1;
+  return true;
+}
+
+bool valid_handle(uint16_t h) {
+  return h > 0 && h < max_handles && ems.handle_used[h];
+}
+
+}  // namespace
+
+int ems_installed(void) {
+  ems_setup();
+  return ems.fd >= 0;
+}
+
+uint8_t ems_page_frame(uint8_t** frame) {
+  if (!ems_installed()) return 0x80;
+  *frame = ems.frame;
+  return 0;
+}
+
+uint8_t ems_page_counts(uint16_t* unallocated, uint16_t* total) {
+  if (!ems_installed()) return 0x80;
+  *unallocated = free_pages();
+  *total = ems.total;
+  return 0;
+}
+
+uint8_t ems_allocate(uint16_t pages, uint16_t* handle) {
+  if (!ems_installed()) return 0x80;
+  if (pages == 0) return 0x89;
+  if (pages > ems.total) return 0x87;
+  if (pages > free_pages()) return 0x88;
+  uint16_t h = 1;
+  while (h < max_handles && ems.handle_used[h]) h++;
+  if (h == max_handles) return 0x85;
+  ems.handle_used[h] = true;
+  std::vector<uint16_t>& list = ems.handle_pages[h];
+  for (uint16_t p = 0; list.size() < pages; p++)
+    if (!ems.page_used[p]) {
+      ems.page_used[p] = true;
+      list.push_back(p);
+    }
+  *handle = h;
+  return 0;
+}
+
+// Logical page 0xFFFF unmaps the physical page (LIM EMS 4.0).
+uint8_t ems_map(uint16_t handle, uint8_t physical, uint16_t logical) {
+  if (!ems_installed()) return 0x80;
+  if (!valid_handle(handle)) return 0x83;
+  if (physical >= ems_frame_pages) return 0x8B;
+  if (logical == 0xFFFF) return unmap_slot(physical) ? 0 : 0x80;
+  const std::vector<uint16_t>& list = ems.handle_pages[handle];
+  if (logical >= list.size()) return 0x8A;
+  int page = list[logical];
+  if (ems.mapped[physical] == page) return 0;
+  void* r = mmap(slot(physical), ems_page_size, PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_FIXED, ems.fd, off_t(page) * ems_page_size);
+  if (r == MAP_FAILED) return 0x80;
+  ems.mapped[physical] = page;
+  return 0;
+}
+
+// The pages go back to the pool emptied, and leave the frame, so that what a later
+// owner keeps there never shows through an old mapping.
+uint8_t ems_release(uint16_t handle) {
+  if (!ems_installed()) return 0x80;
+  if (!valid_handle(handle)) return 0x83;
+  for (uint16_t page : ems.handle_pages[handle]) {
+    for (int s = 0; s < ems_frame_pages; s++)
+      if (ems.mapped[s] == page) unmap_slot(s);
+    fallocate(ems.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(page) * ems_page_size,
+              ems_page_size);
+    ems.page_used[page] = false;
+  }
+  ems.handle_pages[handle].clear();
+  ems.handle_used[handle] = false;
+  return 0;
+}
