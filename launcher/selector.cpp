@@ -100,7 +100,7 @@ bool ask_name(std::string* name) {
   for (;;) {
     put_text(23, col, "________", 6);
     put_text(23, col, name->c_str(), 6);
-    print_at(23, col + 9, 9, ".%s", report_ext().c_str());
+    print_at(23, col + 8, 9, ".%s", report_ext().c_str());
     set_cursor(23, col + (int)name->size());
     uint16_t key = get_key();
     if (key == key_esc) {

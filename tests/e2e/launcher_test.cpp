@@ -1,0 +1,197 @@
+// kavir from the outside: the launcher area it writes, its configuration errors, the
+// installation it creates, and the chain of programs under a key script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_support.h"
+
+namespace {
+
+const std::string kavir = KAVIR_BIN;
+
+// Launcher area offsets (from the start of the file).
+constexpr size_t next_command = 0, return_command = 126, marker = 252, program_id = 253;
+constexpr size_t block = 254;
+
+struct Launcher : ::testing::Test {
+  TempDir home;
+  EnvChanges env() const { return {{"KAVIR_HOME", home.path}}; }
+  RunResult kavir_run(const std::vector<std::string>& args, EnvChanges extra = {},
+                      const std::optional<std::string>& keys = std::nullopt) {
+    EnvChanges e = env();
+    for (auto& [k, v] : extra) e[k] = v;
+    return run(kavir, args, e, keys);
+  }
+};
+
+TEST_F(Launcher, AreaCommandWritesAPrivateAreaFromTheDefaults) {
+  std::string area = home.file("area.bin");
+  RunResult r = kavir_run({"area", area});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(file_mode(area), 0600u);
+  std::vector<uint8_t> a = read_bytes(area);
+  ASSERT_EQ(a.size(), 4096u);
+  EXPECT_EQ(a[next_command], 0);
+  EXPECT_EQ(a[return_command], 0);
+  EXPECT_EQ(a[marker], 0xAA);
+  EXPECT_EQ(a[program_id], 0xAB);
+  EXPECT_EQ(text_at(a, block + 1), "C:");
+  EXPECT_EQ(text_at(a, block + 68), "0:");
+  EXPECT_EQ(text_at(a, block + 71), "\\KAVIR\\DAT\\");
+  EXPECT_EQ(text_at(a, block + 819), "FRR");
+  EXPECT_EQ(text_at(a, block + 991), "FORMEDIT.EXE");
+  EXPECT_EQ(text_at(a, block + 1536), ":VORK:022792");
+  // Writing an area installs nothing.
+  EXPECT_FALSE(file_exists(home.file("kavir.cfg")));
+}
+
+TEST_F(Launcher, AreaCommandTakesTheGivenConfigurationAndTheVideoMode) {
+  std::string cfg = home.file("test.cfg"), area = home.file("area.bin");
+  write_file(cfg, "[options]\nuser_rights = 2\nreport_ext = abc\n"
+                  "[colours]\nmono = 70 70 70 70 70 70 70 70 70 70 70 70 70 70 70 71\n");
+  RunResult r = kavir_run({"--config", cfg, "area", area}, {{"KAVIR_VIDEO_MODE", "7"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<uint8_t> a = read_bytes(area);
+  ASSERT_EQ(a.size(), 4096u);
+  EXPECT_EQ(a[block + 1508], 2);
+  EXPECT_EQ(text_at(a, block + 819), "ABC");
+  EXPECT_EQ(a[block + 1227 + 15], 0x71);   // the monochrome table
+}
+
+TEST_F(Launcher, ConfigurationErrorNamesFileAndLineAndWritesNothing) {
+  std::string cfg = home.file("bad.cfg"), area = home.file("area.bin");
+  write_file(cfg, "# settings\n[options]\ncarry_forward = 3\n");
+  RunResult r = kavir_run({"--config", cfg, "area", area});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(cfg + ":3: carry_forward: must be a number from 0 to 2"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(file_exists(area));
+
+  RunResult missing = kavir_run({"--config", home.file("none.cfg"), "area", area});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("none.cfg: cannot be read"), std::string::npos) << missing.err;
+}
+
+TEST_F(Launcher, PrintedDefaultConfigurationGivesTheSameArea) {
+  RunResult printed = kavir_run({"config"});
+  ASSERT_EQ(printed.exit_code, 0);
+  write_file(home.file("copy.cfg"), printed.out);
+  ASSERT_EQ(kavir_run({"area", home.file("a1")}).exit_code, 0);
+  ASSERT_EQ(kavir_run({"--config", home.file("copy.cfg"), "area", home.file("a2")}).exit_code, 0);
+  EXPECT_EQ(read_bytes(home.file("a1")), read_bytes(home.file("a2")));
+}
+
+TEST_F(Launcher, InstallCreatesTheInstallationAndEnvShowsTheMapping) {
+  RunResult r = kavir_run({"install"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(file_exists(home.file("kavir.cfg")));
+  for (const char* dir : {"MAS", "DAT", "DEF", "DOC", "PIM", "ADD", "TEXT", "PAK", "COM",
+                          "COPY", "ARC"})
+    EXPECT_TRUE(file_exists(home.file(std::string("c/KAVIR/") + dir))) << dir;
+  RunResult e = kavir_run({"env"}, {{"KAVIR_DEV_PRN", "|lp"}});
+  ASSERT_EQ(e.exit_code, 0) << e.err;
+  EXPECT_NE(e.out.find("export KAVIR_DRIVE_C='" + home.file("c") + "'"), std::string::npos) << e.out;
+  EXPECT_NE(e.out.find("export KAVIR_DRIVE_P='"), std::string::npos) << e.out;
+  EXPECT_EQ(e.out.find("KAVIR_DEV_PRN"), std::string::npos) << e.out;   // set by the caller
+}
+
+// The chain, driven by a key script, with a stand-in for formedit: a script on drive P:
+// that logs its arguments and leaves the command lines a test gives it.
+struct Chain : Launcher {
+  std::string log = home.file("fake.log");
+  void SetUp() override {
+    write_file(home.file("kavir.cfg"),
+               "[drives]\nC = c\nP = bin\n"
+               "[programs]\nthis_program = P: \\ FAKE.EXE\n");
+    write_file(home.file("c/KAVIR/DAT/SMITH.FRR"), "report");
+    write_file(home.file("c/KAVIR/DAT/JONES.FRR"), "report");
+    write_file(home.file("c/KAVIR/DAT/NOTES.TXT"), "not a report");
+  }
+  // The stand-in: on its run number N it leaves the N-th pair of command lines
+  // (next, return); "-" leaves the line as it is.
+  void fake_program(const std::vector<std::pair<std::string, std::string>>& leaves) {
+    std::string script = "#!/bin/sh\necho \"$*\" >> \"$FAKE_LOG\"\nn=$(wc -l < \"$FAKE_LOG\")\n"
+                         "put() { printf '%s\\0\\0' \"$2\" | dd of=\"$KAVIR_AREA\" bs=1 seek=$1 "
+                         "conv=notrunc 2>/dev/null; }\ncase $n in\n";
+    for (size_t i = 0; i < leaves.size(); i++) {
+      script += std::to_string(i + 1) + ")";
+      if (leaves[i].first != "-") script += " put 0 '" + leaves[i].first + "';";
+      if (leaves[i].second != "-") script += " put 126 '" + leaves[i].second + "';";
+      script += ";;\n";
+    }
+    script += "esac\n";
+    write_file(home.file("bin/fake"), script, 0755);
+  }
+  RunResult chain(const std::string& keys) {
+    return kavir_run({}, {{"FAKE_LOG", log}}, keys);
+  }
+};
+
+TEST_F(Chain, FileSelectorListsTheReportsAndLeavesOnEsc) {
+  fake_program({});
+  RunResult r = chain("{dump}{Esc}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_GE(r.snapshots.size(), 1u);
+  const Snapshot& s = r.snapshots[0];
+  EXPECT_TRUE(s.contains("Reports in C:\\KAVIR\\DAT\\")) << s.screen();
+  auto jones = s.find("JONES.FRR"), smith = s.find("SMITH.FRR");
+  ASSERT_GE(jones.first, 0) << s.screen();
+  EXPECT_EQ(smith.first, jones.first + 1);   // sorted by name
+  EXPECT_FALSE(s.contains("NOTES.TXT"));
+  EXPECT_TRUE(s.contains("2 reports"));
+  EXPECT_NE(s.attr(jones.first, jones.second), s.attr(smith.first, smith.second));  // selection bar
+  EXPECT_FALSE(file_exists(log));   // nothing ran
+  // The area file was private to the session and is gone.
+  EXPECT_FALSE(file_exists(home.file("run/area-1.bin")));
+}
+
+TEST_F(Chain, OpeningAReportRunsFormeditAndAMissingSiblingReturnsThroughReturnCommand) {
+  fake_program({{"P:\\GRADO.EXE SMITH.FRR", "P:\\FAKE.EXE SMITH.FRR"}, {"fylo.exe", "-"}});
+  RunResult r = chain("{Down}{Enter}{dump}{Enter}{dump}{F3}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(log), "SMITH.FRR\nSMITH.FRR\n");
+  ASSERT_GE(r.snapshots.size(), 2u);
+  const Snapshot& missing = r.snapshots[0];
+  EXPECT_TRUE(missing.contains("The comparables database GRADO.EXE is not installed."))
+      << missing.screen();
+  EXPECT_TRUE(missing.contains("(P:\\GRADO.EXE)"));
+  EXPECT_TRUE(r.snapshots[1].contains("Reports in C:\\KAVIR\\DAT\\")) << r.snapshots[1].screen();
+  EXPECT_TRUE(r.snapshots[1].find("SMITH.FRR").first >= 0);
+}
+
+TEST_F(Chain, NewReportAsksForANameAndRunsFormeditWithCreate) {
+  fake_program({{"fylo.exe", "-"}, {"fylo.exe", "-"}});
+  RunResult r = chain("{F2}brown{dump}{Enter}{F2}smith{Enter}{dump}Y{Esc}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(log), "BROWN.FRR create\nSMITH.FRR\n");
+  ASSERT_GE(r.snapshots.size(), 2u);
+  EXPECT_TRUE(r.snapshots[0].contains("Name of the new report: BROWN___.FRR")) << r.snapshots[0].screen();
+  EXPECT_TRUE(r.snapshots[1].contains("SMITH.FRR already exists. Open it <Y/N>? Y"))
+      << r.snapshots[1].screen();
+}
+
+TEST_F(Chain, AProgramThatLeavesNoCommandComesBackToTheFileSelector) {
+  // Run 1 leaves nothing (an error stop); run 2 chains to itself once, then stops.
+  fake_program({{"-", "-"}, {"P:\\FAKE.EXE AGAIN", "-"}, {"-", "-"}});
+  RunResult r = chain("{Enter}{Enter}{Esc}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(log), "JONES.FRR\nJONES.FRR\nAGAIN\n");
+}
+
+TEST_F(Chain, RunCommandStartsTheChainAndStopsAtTheFileSelector) {
+  fake_program({{"P:\\FAKE.EXE SECOND", "-"}, {"starlo.exe", "-"}});
+  RunResult r = kavir_run({"run", "P:\\FAKE.EXE", "FIRST"}, {{"FAKE_LOG", log}}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(log), "FIRST\nSECOND\n");
+}
+
+TEST_F(Chain, KeyScriptRunningOutInTheSelectorEndsWithCode3) {
+  fake_program({});
+  RunResult r = chain("{Down}");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("key script exhausted"), std::string::npos);
+}
+
+}  // namespace
