@@ -32,6 +32,15 @@
 #include <unistd.h>
 #include <utility>
 
+void dos_child_signals(void) {
+  static const int sigs[] = {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGTSTP,
+                             SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH, SIGALRM};
+  for (int s : sigs) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 namespace {
 
 constexpr int max_handles = 20;          // the DOS per-process default (FILES=20)

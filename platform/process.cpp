@@ -14,15 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-void dos_child_signals(void) {
-  static const int sigs[] = {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGTSTP,
-                             SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH, SIGALRM};
-  for (int s : sigs) signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 namespace {
 
 // The command tail split into arguments at blanks; double quotes group blanks into an
