@@ -155,3 +155,9 @@ uint8_t ems_release(uint16_t handle) {
   ems.handle_used[handle] = false;
   return 0;
 }
+
+void ems_shutdown(void) {
+  if (ems.frame) munmap(ems.frame, size_t(ems_page_size) * ems_frame_pages);
+  if (ems.fd >= 0) close(ems.fd);
+  ems = ems_state();
+}

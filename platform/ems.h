@@ -16,3 +16,8 @@ uint8_t ems_page_counts(uint16_t* unallocated, uint16_t* total);   // service 0x
 uint8_t ems_allocate(uint16_t pages, uint16_t* handle);            // service 0x43
 uint8_t ems_map(uint16_t handle, uint8_t physical, uint16_t logical); // service 0x44
 uint8_t ems_release(uint16_t handle);                              // service 0x45
+
+// Forgets the manager and all its pages; the next call sets it up again from
+// KAVIR_EMS_PAGES. For a process just forked (its pages would otherwise be the
+// parent's memory) and for tests.
+void ems_shutdown(void);
