@@ -340,9 +340,11 @@ TEST_F(DosFiles, FindMatchesDosWildcardsAndTheAttributeMask) {
   }
   dos_find_data dta;
   ASSERT_EQ(dos_find_first("C:\\FIND\\HIDDEN.FRR", 0x27, &dta), 0);
+  uint32_t size = dta.size;   // packed members: copied before comparing
+  uint16_t date = dta.date;
   EXPECT_EQ(dta.attr, dos_attr_hidden);
-  EXPECT_EQ(dta.size, 5u);
-  EXPECT_GT(dta.date, (2020 - 1980) << 9);
+  EXPECT_EQ(size, 5u);
+  EXPECT_GT(date, (2020 - 1980) << 9);
 }
 
 TEST_F(DosFiles, SearchesCanInterleave) {
