@@ -119,7 +119,7 @@ struct Chain : Launcher {
       script += std::to_string(i + 1) + ")";
       if (leaves[i].first != "-") script += " put 0 '" + leaves[i].first + "';";
       if (leaves[i].second != "-") script += " put 126 '" + leaves[i].second + "';";
-      script += ";;\n";
+      script += " :;;\n";   // ":" closes the list of puts
     }
     script += "esac\n";
     write_file(home.file("bin/fake"), script, 0755);
