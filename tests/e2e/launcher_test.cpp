@@ -194,4 +194,25 @@ TEST_F(Chain, KeyScriptRunningOutInTheSelectorEndsWithCode3) {
   EXPECT_NE(r.err.find("key script exhausted"), std::string::npos);
 }
 
+// The default installation with the real formedit (drive P: is the build folder): a new
+// report, a hand-over to the listing-service program that is not installed, the way
+// back through the ReturnCommand, and F3 back to the file selector; one key script
+// drives all three programs.
+TEST_F(Launcher, WholeChainWithFormeditUnderOneKeyScript) {
+  RunResult r = kavir_run({}, {}, "{F2}TEST{Enter}{Alt-M}{dump}{Enter}{F3}{dump}{Esc}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> expected = {
+    "Loading MLS Program...",                                       // formedit leaves
+    "The listing-service import program LISTO.EXE is not installed.",  // kavir
+    "Loading File Selector...",                                     // formedit again, F3
+    "Reports in C:\\KAVIR\\DAT\\",                                  // the selector
+  };
+  size_t at = 0;
+  for (const std::string& text : expected) {
+    while (at < r.snapshots.size() && !r.snapshots[at].contains(text)) at++;
+    ASSERT_LT(at, r.snapshots.size()) << "no snapshot (in order) shows: " << text;
+  }
+  EXPECT_TRUE(file_exists(home.file("kavir.cfg")));   // the first run installed
+}
+
 }  // namespace
