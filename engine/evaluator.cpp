@@ -23,7 +23,7 @@ struct Rule {
   uint8_t length;   // symbols on the right side
 };
 
-// Indexed by rule number; 7, 11 and 13 are not rules of this grammar.
+// Indexed by rule number; 0, 7, 11 and 13 are not rules of this grammar.
 constexpr Rule rules[16] = {
     {expression, 0},      {expression, 3}, {expression, 3}, {expression, 1},
     {term, 3},            {term, 3},       {term, 1},       {expression, 0},
