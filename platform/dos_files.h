@@ -1,12 +1,31 @@
 // The DOS file namespace over host directories. KAVIR_DRIVE_<L> names the host directory
-// of drive L:. Paths use drive letters and backslashes and resolve case-insensitively.
+// of drive L: (read by files_init; a variable naming no directory leaves the drive
+// unmapped, which is the invalid drive). Paths take a drive letter, backslashes or
+// slashes, "." and ".." (the root's parent is the root) and resolve component by
+// component, case-insensitively; a new file or directory keeps the case it is given.
+// Names are not cut to 8.3 on lookup, but find shows only host names that are 8.3.
+// Each drive has its current directory; at start the current drive and directory are
+// those holding the host working directory when it lies inside a drive, else C:\.
 // Every operation returns the DOS result on success (a handle, a count, a position, 0)
 // and the negated DOS error code on failure (-2 file not found, -3 path not found,
 // -4 too many open files, -5 access denied, -6 invalid handle, -15 invalid drive,
 // -18 no more files, -33 lock violation, -80 file exists).
-// The device names PRN, LPT1-LPT3, COM1, COM2, AUX (KAVIR_DEV_<NAME>: a host file that is
-// appended to, or "|command" for a pipe) and CON (the terminal) open in any directory.
-// Handles 0-4 are the standard ones, as in DOS.
+// Read-only is the owner write permission of the host file (checked by us, so it holds
+// for root too); hidden, system and archive live in the user.DOSATTRIB extended
+// attribute as the text "0x%x", or in a sidecar ".<name>.dosattr" where the filesystem
+// refuses extended attributes; a file with neither has the archive bit alone.
+//
+// Devices, in any directory (which must exist) and with any extension, in any case:
+//   CON   the terminal (terminal_write); reading takes the host standard input
+//   NUL   takes everything, gives nothing
+//   PRN = LPT1, LPT2, LPT3, AUX = COM1, COM2: KAVIR_DEV_<NAME> (either name of the pair
+//         counts) is a host file that is appended to, or "|command", run through
+//         /bin/sh with the bytes on its input and its own output discarded, started at
+//         open and waited for at close. Unset, the device appends to
+//         $TMPDIR/kavir-<NAME>.txt (/tmp without TMPDIR), NAME being PRN, LPT2, LPT3,
+//         AUX or COM2.
+// Handles 0-4 are the standard ones, as in DOS: 0-2 CON, 3 AUX, 4 PRN. The table has 20
+// handles (the DOS default); the lowest free one is given out.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,7 +44,10 @@ enum dos_attr : uint8_t {
   dos_attr_volume = 0x08, dos_attr_directory = 0x10, dos_attr_archive = 0x20,
 };
 
-// Open modes as DOS takes them: access in bits 0-2, sharing in bits 4-6.
+// Open modes as DOS takes them: access in bits 0-2, sharing in bits 4-6 (another value
+// is -12). A sharing clash with another handle, of this process or another, is -5 as
+// under SHARE; compatibility mode shares as deny-none. Create shares as compatibility
+// mode and cuts the file only when no other handle denies writing.
 enum dos_open_mode : uint8_t {
   dos_open_read = 0x00, dos_open_write = 0x01, dos_open_read_write = 0x02,
   dos_share_compat = 0x00, dos_deny_all = 0x10, dos_deny_write = 0x20,
@@ -35,37 +57,51 @@ enum dos_open_mode : uint8_t {
 uint16_t dos_version(void);             // major in the low byte, minor in the high: 5.0
 
 int dos_get_drive(void);                // current drive, 0 = A
-long dos_set_drive(int drive);          // 0 = A; returns the number of drives
+// 0 = A; returns the number of drive letters (26). An unmapped drive leaves the
+// current drive as it was, as DOS does.
+long dos_set_drive(int drive);
 // Current directory of a drive (0 = current, 1 = A) without drive and leading
-// backslash, as DOS gives it ("" at the root, "REPORTS\\2000").
+// backslash, as DOS gives it ("" at the root, "REPORTS\\2000"); -3 when it does not fit
+// in size bytes.
 long dos_get_cwd(int drive, char* buf, int size);
 long dos_chdir(const char* path);
-long dos_mkdir(const char* path);
-long dos_rmdir(const char* path);
+long dos_mkdir(const char* path);   // -5 when the name exists
+long dos_rmdir(const char* path);   // -5 not empty, -16 a drive's current directory
 
 long dos_create(const char* path, uint8_t attr);   // create or cut to 0; opened read-write
 long dos_create_new(const char* path, uint8_t attr); // fails with -80 when it exists
 // Creates a unique file in the directory path (which ends in a backslash or is a drive
 // "X:"), appending the generated name to path (buffer of at least 80 bytes).
+// The generated name is eight hex digits.
 long dos_create_temp(char* path, uint8_t attr);
 long dos_open(const char* path, uint8_t mode);
 long dos_close(int handle);
 long dos_read(int handle, void* buf, unsigned count);
 // Writes count bytes; a count of 0 cuts the file at the current position, as DOS does.
+// A full disk gives a short count, not an error; a printer pipe whose command is gone
+// is -29 (write fault).
 long dos_write(int handle, const void* buf, unsigned count);
 long dos_seek(int handle, long offset, int whence);   // 0 start, 1 current, 2 end
 long dos_commit(int handle);                           // flush to the disk
-long dos_delete(const char* path);
+long dos_delete(const char* path);   // -5 for a read-only file or a directory
+// Within one drive (-17 across drives); onto an existing name -5; a directory is
+// renamed in place but not moved (-5).
 long dos_rename(const char* from, const char* to);
 long dos_get_attr(const char* path);
 long dos_set_attr(const char* path, uint8_t attr);
+// Record locks (fcntl OFD locks, never waiting): a range another handle holds is -33,
+// so is a range overlapping one of this handle's own or an unlock that is not exactly
+// a locked range; reads and writes across another handle's range fail with -33 as
+// under SHARE. A length of 0 locks nothing. A filesystem without locks answers -1.
 long dos_lock(int handle, long offset, long length);
 long dos_unlock(int handle, long offset, long length);
 // File date and time of an open file, DOS packed form (date in the high 16 bits).
 long dos_get_file_time(int handle);
 
 // Disk free space: sectors per cluster, available clusters, bytes per sector, total
-// clusters; an unmapped drive gives 0xFFFF sectors per cluster, as DOS does.
+// clusters; an unmapped drive gives 0xFFFF sectors per cluster, as DOS does. From
+// statvfs: 512-byte sectors, clusters of at most 64 sectors, counts capped at 65535, so
+// the product is exact up to 2 GB and a larger disk shows just under 2 GB free.
 struct dos_disk_free { uint16_t sectors_per_cluster, available_clusters,
                        bytes_per_sector, total_clusters; };
 void dos_get_disk_free(int drive, dos_disk_free* out);   // drive 0 = current, 1 = A
@@ -74,7 +110,13 @@ void dos_get_disk_free(int drive, dos_disk_free* out);   // drive 0 = current, 1
 // set for a network drive (KAVIR_REMOTE_DRIVES); -15 for an unmapped drive.
 long dos_ioctl_remote(int drive);                          // drive 0 = current, 1 = A
 
-// Find first / next, with the DOS disk transfer area layout.
+// Find first / next, with the DOS disk transfer area layout. The last component of the
+// pattern matches as DOS matches its 11-character template ("*" fills the rest of the
+// name or extension with "?", "?" also fits no character, so "*.*" takes names without
+// an extension and "*" only those). Normal files are always found; hidden, system and
+// directory entries only with their bit in the mask (the volume bit finds nothing
+// more); "." and ".." in a directory below the root. Entries come sorted by name.
+// -3 for a missing directory, -18 when nothing matches or the search is used up.
 #pragma pack(push, 1)
 struct dos_find_data {
   uint8_t reserved[21];   // search state
@@ -97,8 +139,15 @@ void dos_get_time(int* hour, int* minute, int* second, int* hundredths);
 long dos_host_path(const char* dos_path, std::string* host);
 
 // Runs a program: the DOS path resolves through the drives (any case, with or without
-// ".EXE" or ".COM"); the tail is split into arguments. The terminal is given to the
-// child and taken back after. Returns the child's exit code, or the negated DOS error.
+// ".EXE" or ".COM"; "X.EXE" also finds a host "x", "X" also "X.COM" and "X.EXE"). The
+// tail is the command text without its length byte (a CR ends it), split into
+// arguments at blanks, double quotes grouping. The child starts in the current DOS
+// directory; the terminal is given to it and taken back after. Returns the child's
+// exit code (0-255); 0x100 + the signal when a signal ended it (DOS's termination type 1
+// in the high byte, as for Ctrl-C); or the negated DOS error (-2, -3, -15; -5 not
+// executable; -11 not a program the host can run; -8 no process).
 long dos_exec(const char* program, const char* tail);
-// The command interpreter (COMSPEC): runs the command line through the host shell.
+// The command interpreter (COMSPEC is the host shell): "/bin/sh -c command"; an empty
+// command starts an interactive $SHELL (else /bin/sh) until the user leaves it. Results
+// as dos_exec.
 long dos_exec_shell(const char* command);
