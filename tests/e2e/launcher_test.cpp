@@ -172,6 +172,14 @@ TEST_F(Chain, NewReportAsksForANameAndRunsFormeditWithCreate) {
       << r.snapshots[1].screen();
 }
 
+TEST_F(Chain, DefaultsReportIsLookedForInTheDefaultsDirectory) {
+  fake_program({{"fylo.exe", "-"}, {"fylo.exe", "-"}});
+  ASSERT_EQ(chain("{F5}{Esc}").exit_code, 0);
+  write_file(home.file("c/KAVIR/DEF/defaults.frr"), "report");
+  ASSERT_EQ(chain("{F5}{Esc}").exit_code, 0);
+  EXPECT_EQ(read_file(log), "DEFAULTS.FRR create\nDEFAULTS.FRR\n");
+}
+
 TEST_F(Chain, AProgramThatLeavesNoCommandComesBackToTheFileSelector) {
   // Run 1 leaves nothing (an error stop); run 2 chains to itself once, then stops.
   fake_program({{"-", "-"}, {"P:\\FAKE.EXE AGAIN", "-"}, {"-", "-"}});
@@ -192,6 +200,7 @@ TEST_F(Chain, KeyScriptRunningOutInTheSelectorEndsWithCode3) {
   RunResult r = chain("{Down}");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.err.find("key script exhausted"), std::string::npos);
+  EXPECT_FALSE(file_exists(home.file("run/area-1.bin")));   // removed on this way out too
 }
 
 // The default installation with the real formedit (drive P: is the build folder): a new
