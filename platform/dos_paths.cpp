@@ -193,8 +193,11 @@ long dos_resolve(const char* path, dos_path* out, unsigned flags) {
     s = e + 1;
   }
   for (size_t i = 0; i < comps.size(); i++) {
-    const std::string& c = comps[i];
+    std::string c = comps[i];
     bool last = i + 1 == comps.size();
+    // "NAME." is NAME, as in DOS (a pattern keeps its dot: "*." means no extension).
+    if (c.size() > 1 && c.back() == '.' && c != ".." && !(last && (flags & resolve_wild)))
+      c.pop_back();
     if (c.empty()) {
       if (last) break;
       return -dos_err_path_not_found;     // two separators in a row

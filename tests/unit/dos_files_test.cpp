@@ -112,6 +112,8 @@ TEST_F(DosFiles, PathsResolveCaseInsensitivelyThroughDrives) {
     {"\\reports\\NEW.TXT", "/c/Reports/NEW.TXT", 0},               // a new name as given
     {"D:X.TXT", "/d/x.txt", 0},
     {"C:\\", "/c", 0},
+    {"C:\\REPORTS.\\DATA.TXT", "/c/Reports/Data.TXT", 0},     // "NAME." is NAME
+    {"C:\\REPORTS\\NEWFILE.", "/c/Reports/NEWFILE", 0},
     {"Q:\\X.TXT", nullptr, -dos_err_invalid_drive},
     {"C:\\NOPE\\DATA.TXT", nullptr, -dos_err_path_not_found},
     {"C:\\REPORTS\\DATA.TXT\\X", nullptr, -dos_err_path_not_found},   // a file is no dir
@@ -225,12 +227,18 @@ TEST_F(DosFiles, ErrorsAreTheDosOnes) {
     {"rename a missing file", dos_rename("C:\\NONE.TXT", "C:\\N2.TXT"), -2},
     {"remove a directory that is not empty", dos_rmdir("C:\\DIR"), -5},
     {"remove a missing directory", dos_rmdir("C:\\NONE"), -3},
+    {"remove the root", dos_rmdir("C:\\"), -16},
     {"close a handle never opened", dos_close(19), -6},
     {"close a handle out of range", dos_close(-1), -6},
     {"read a handle never opened", dos_read(17, nullptr, 1), -6},
     {"create with the directory bit", dos_create("C:\\X.TXT", dos_attr_directory), -5},
   };
   for (const auto& t : cases) EXPECT_EQ(t.got, t.want) << t.what;
+  mkdir((c + "/Here").c_str(), 0777);
+  ASSERT_EQ(dos_chdir("C:\\HERE"), 0);
+  EXPECT_EQ(dos_rmdir("C:\\HERE"), -dos_err_current_directory);
+  ASSERT_EQ(dos_chdir("C:\\"), 0);
+  EXPECT_EQ(dos_rmdir("C:\\HERE"), 0);
   long h = dos_open("C:\\RO.TXT", dos_open_read);
   ASSERT_GE(h, 0);
   char ch;
