@@ -6,7 +6,7 @@ void free_work_files(void);
 void delete_swap_files(void);
 // 1 when an existing report was read, 0 when a new one was set up.
 int open_report(const char* path);
-// 1 when the report was written.
+// 0 when the report was written (or the user abandoned it), 1 when writing failed.
 int save_report(const char* path, int final_save);
 void load_addenda(void);
 void save_addenda(void);

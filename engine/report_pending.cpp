@@ -7,7 +7,7 @@ void init_work_files(int) {}
 void free_work_files(void) {}
 void delete_swap_files(void) {}
 int open_report(const char*) { return 0; }
-int save_report(const char*, int) { return 1; }
+int save_report(const char*, int) { return 0; }
 void load_addenda(void) {}
 void save_addenda(void) {}
 int defaults_addenda_exist(void) { return 0; }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "console/keys.h"
+#include "console/save_retry.h"
 #include "console/screen.h"
 #include "console/session_block.h"
 #include "engine/launcher_area.h"
@@ -20,14 +21,23 @@ void clean_up(void) {
 }
 
 // The terminal went away: keep the work the way a memory failure does, then stop.
+// Nobody is left to answer a retry prompt, so the save is tried once.
 void hang_up(void) {
   if (in_form_mark) {
+    in_form_mark = 0;
     char path[80];
     build_report_path(path);
     save_report(path, 1);
     save_addenda();
   }
   exit_with_message(0, "");
+}
+
+// What alloc_or_die keeps when memory runs out while a report is being edited.
+void emergency_save(void) {
+  char path[80];
+  build_report_path(path);
+  save_report_with_retry(save_report, path, 1, save_addenda);
 }
 
 }  // namespace
@@ -37,6 +47,7 @@ int main(int argc, char** argv) {
   plat_init();
   install_print_screen_hook();
   plat_set_hangup_handler(hang_up);
+  set_emergency_save(emergency_save);
   set_exit_cleanup(clean_up);
 
   // 2. Video memory of a colour or monochrome adapter.

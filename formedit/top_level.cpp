@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "console/keys.h"
+#include "console/save_retry.h"
 #include "console/screen.h"
 #include "console/session_block.h"
 #include "console/files.h"
@@ -43,18 +44,6 @@ void report_directory(char* drive, char* dir) {
   path_text(dir, 64, p.dir, sizeof p.dir);
 }
 
-void save_with_retry(const char* path) {
-  char prompt[120];
-  while (!save_report(path, 1)) {
-    snprintf(prompt, sizeof prompt, "Error writing %s:  A=Abort/R=Retry \b", path);
-    put_text(23, 4, prompt, 9);
-    uint16_t answer = prompt_key("AR\r", 1);
-    put_text(23, 2, "                                                                            ", 11);
-    if (answer == 'A') break;
-  }
-  save_addenda();
-}
-
 void save_report_on_exit(void) {
   char path[80];
   build_report_path(path);
@@ -64,7 +53,7 @@ void save_report_on_exit(void) {
     dos_delete(backup);
     dos_rename(path, backup);
   }
-  save_with_retry(path);
+  save_report_with_retry(save_report, path, 1, save_addenda);
 }
 
 // "%Fs%Fs%Fs %s": a program entry's drive, directory and name, then the report.
@@ -137,7 +126,7 @@ void run_top_level(uint16_t first_key) {
     if (is_exit_key(next) || is_exit_key(cmd)) break;
     int menu_before = walk.current_menu;
     in_form_mark = 1;
-    cmd = walk.menu_first ? key_shift_f1 : run_form_walk(next, 0);
+    cmd = walk.menu_first ? static_cast<uint16_t>(key_shift_f1) : run_form_walk(next, 0);
     walk.resume_page = 0;
     if (cmd == key_f1 || cmd == key_shift_f1) {
       char kept_section = 0;
