@@ -1,5 +1,6 @@
 #include "console/numbers.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -43,6 +44,19 @@ std::string zero_text(int k) {
   const char* slot = reinterpret_cast<const char*>(session) +
                      offsetof(SessionBlock, zero_texts) + 16 * static_cast<size_t>(k);
   return std::string(slot, strnlen(slot, 8));
+}
+
+// The DOS-era C libraries printed an exact half away from zero (2.5 as 3, 0.125 as 0.13);
+// the host's printf rounds it to even. An exact tie is moved to the next double away
+// from zero, which prints the old way and changes no other value.
+double half_away(double v, int dec) {
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.*f", dec + 60, v < 0 ? -v : v);
+  const char* point = std::strchr(digits, '.');
+  if (point == nullptr || point[dec + 1] != '5') return v;
+  for (const char* p = point + dec + 2; *p; ++p)
+    if (*p != '0') return v;
+  return std::nextafter(v, v < 0 ? -HUGE_VAL : HUGE_VAL);
 }
 
 void clear_parse_flags() { number_junk = number_k_given = number_sign_given = 0; }
@@ -123,14 +137,16 @@ void format_number(double value, char* out, int width, int decimals, int format)
       if (first != std::string::npos) text = print("%*s", w, zero.c_str() + first);
     }
   } else {
+    const double thousands = half_away(value / 1000, 0);
+    const double plain = half_away(value, dec);
     if (number_k_given && !number_sign_given)
-      text = print("%*.0lfK", w - 1, value / 1000);
+      text = print("%*.0lfK", w - 1, thousands);
     else if (number_sign_given && !number_k_given)
-      text = print("%+*.*lf", w, dec, value);
+      text = print("%+*.*lf", w, dec, plain);
     else if (number_sign_given && number_k_given)
-      text = print("%+*.0lfK", w - 1, value / 1000);
+      text = print("%+*.0lfK", w - 1, thousands);
     else
-      text = print("%*.*lf", w, dec, value);
+      text = print("%*.*lf", w, dec, plain);
 
     if (d > 8) {
       double rounded = parse_number(text.c_str(), width);
