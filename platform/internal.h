@@ -11,5 +11,6 @@ void files_shutdown(void);
 // the user's terminal modes, resume sets ours again and repaints everything.
 void terminal_suspend(void);
 void terminal_resume(void);
-// Write bytes to the terminal the programs run on (the CON device).
+// Output to the CON device: written at the BIOS cursor the way DOS's teletype output
+// is (bell, backspace, CR, LF, wrap and scroll), so the screen shows it.
 void terminal_write(const char* bytes, int count);

@@ -102,10 +102,10 @@ int terminal_wait(int timeout_ms) {
     int left = -1;
     if (deadline >= 0) {
       long long l = deadline - now_ms();
-      if (l <= 0) return 0;
-      left = int(l);
+      left = l > 0 ? int(l) : 0;
     }
     pump(left);
+    if (left == 0 && buffer_count == 0 && !print_screen_fired && !hangup_pending()) return 0;
   }
 }
 

@@ -3,13 +3,21 @@
 #pragma once
 #include <cstdint>
 
-// 1 when a key is waiting (does not remove it).
+// The terminal console's print-screen key is F12 (or Ctrl-Space then P); see
+// key_decoder.h for the Ctrl-Space fallback of terminals that keep F1 or F10.
+
+// 1 when a key is waiting (does not remove it); also 1 after a hang-up, so that the
+// program comes to read a key, where the hang-up is served. In the headless console
+// the script types its next key when the program waits for one, or when it asks
+// whether one is waiting without having just taken one: a loop that takes keys while
+// they are waiting (to throw type-ahead away) takes only the key already typed.
 int bios_key_ready(void);
 
 // Waits until a key is waiting (1), the timeout in milliseconds runs out (0; a negative
 // timeout waits for ever), or the print-screen key was pressed (0, after the hook ran).
 // Flushes the screen first. In the headless console a used-up key script ends the
-// program here: snapshot, "key script exhausted" on stderr, exit code 3.
+// program in a wait without timeout: snapshot, "key script exhausted" on stderr, exit
+// code 3; a wait with a timeout then just lets the time pass.
 int bios_wait_key(int timeout_ms);
 
 // Removes and returns the next key, waiting for it if needed.

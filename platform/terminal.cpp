@@ -27,10 +27,13 @@ struct termios saved_modes;
 render_state shown;
 std::string out;
 
-// Alternate screen, autowrap off, xterm's "meta sends escape", cursor hidden.
-constexpr char enter_modes[] = "\033[?1049h\033[?7l\033[?1036h\033[?25l";
-// Colours, cursor and its shape, autowrap and meta back to the defaults; main screen.
-constexpr char leave_modes[] = "\033[0m\033[?25h\033[0 q\033[?7h\033[?1036l\033[?1049l";
+// Alternate screen, autowrap off, cursor hidden, and xterm's "meta sends escape" (its
+// setting saved first, so that the user's own comes back).
+constexpr char enter_modes[] = "\033[?1049h\033[?7l\033[?25l\033[?1036s\033[?1036h";
+// Colours, cursor and its shape, autowrap and meta back as they were; main screen.
+constexpr char leave_modes[] = "\033[0m\033[?25h\033[0 q\033[?7h\033[?1036r\033[?1049l";
+// The Linux console knows neither "meta sends escape" nor DECSCUSR.
+constexpr char enter_modes_linux[] = "\033[?1049h\033[?7l\033[?25l";
 constexpr char leave_modes_linux[] = "\033[0m\033[?25h\033[?0c\033[?7h\033[?1049l";
 
 void write_raw(const char* data, size_t size) {
@@ -60,7 +63,8 @@ void set_modes(void) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(tty, TCSADRAIN, &raw);
   modes_set = 1;
-  write_raw(enter_modes, sizeof enter_modes - 1);
+  if (flavour == key_flavour_linux) write_raw(enter_modes_linux, sizeof enter_modes_linux - 1);
+  else write_raw(enter_modes, sizeof enter_modes - 1);
   render_reset(&shown);
   too_small = 0;
 }
