@@ -89,6 +89,9 @@ struct Terminal : ::testing::Test {
   std::string log = dir.file("keys.log"), prn = dir.file("prn.txt"), modes = dir.file("stty.txt");
   int keys_seen = 0;
 
+  void SetUp() override {
+    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  }
   // The program, then the terminal modes it left behind.
   void start(const EnvChanges& extra = {}) {
     EnvChanges env{{"KAVIR_ECHO_LOG", log}, {"KAVIR_DEV_PRN", prn}};
@@ -131,7 +134,7 @@ struct Terminal : ::testing::Test {
 };
 
 TEST_F(Terminal, KeysArriveAsTheirKeyCodes) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   struct key { const char* tmux_name; const char* code; };
   const key keys[] = {
       {"F1", "3B00"}, {"S-F1", "5400"}, {"M-p", "1900"}, {"NPage", "5100"}, {"C-F1", "5E00"},
@@ -166,7 +169,7 @@ TEST_F(Terminal, KeysArriveAsTheirKeyCodes) {
 }
 
 TEST_F(Terminal, ScreenShowsCharactersAndColours) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   std::string text = tmux_capture(tmux);
   EXPECT_NE(text.find("╔═╗ │☺"), std::string::npos) << text;
   EXPECT_EQ(text.substr(0, 8), "KEY ECHO");   // nothing scrolled away
@@ -179,7 +182,7 @@ TEST_F(Terminal, ScreenShowsCharactersAndColours) {
 }
 
 TEST_F(Terminal, PrintScreenKeyWritesTheScreenToThePrinter) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   send({"F12", "x"}, 1);
   std::string printed = read_file(prn);
   EXPECT_EQ(printed.substr(0, 10), "KEY ECHO  ");
@@ -194,7 +197,7 @@ TEST_F(Terminal, PrintScreenKeyWritesTheScreenToThePrinter) {
 }
 
 TEST_F(Terminal, SmallTerminalGetsANoticeUntilItGrows) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   tmux_resize(tmux, 60, 20);
   EXPECT_TRUE(tmux_wait_for(tmux, "Terminal too small: 60 x 20.")) << tmux_capture(tmux);
   tmux_resize(tmux, 100, 30);
@@ -203,7 +206,7 @@ TEST_F(Terminal, SmallTerminalGetsANoticeUntilItGrows) {
 }
 
 TEST_F(Terminal, CrashGivesTheTerminalBack) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   tmux_send_keys(tmux, {"!"});
   EXPECT_EQ(tmux_wait_exit(tmux), 134);   // the shell's status for SIGABRT
   expect_modes_restored();
@@ -211,7 +214,7 @@ TEST_F(Terminal, CrashGivesTheTerminalBack) {
 }
 
 TEST_F(Terminal, HangUpRunsTheHandler) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   tmux_kill(tmux);
   for (int i = 0; i < 100 && read_file(log).empty(); i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
