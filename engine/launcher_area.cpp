@@ -4,11 +4,10 @@
 
 #include "console/keys.h"
 #include "console/session_block.h"
+#include "engine/form_files.h"
 #include "platform/platform.h"
 
 namespace {
-
-void (*version_file_reader)(void) = nullptr;
 
 // The area as the launcher left it, valid or not; what the command writers need.
 LauncherArea* raw_area(void) {
@@ -27,15 +26,13 @@ void write_command(char* field, const char* text) {
 
 }  // namespace
 
-void set_version_file_reader(void (*reader)(void)) { version_file_reader = reader; }
-
 void find_session_block(uint8_t expected_id) {
   LauncherArea* area = raw_area();
   if (!area || area->marker != launcher_marker) exit_with_message(1, "MUST RUN WITH KAVIR");
   if (area->program_id != expected_id) exit_with_message(1, "Improper Logon");
   launcher_area = area;
   session = &area->session;
-  if (version_file_reader) version_file_reader();
+  read_version_file();
 }
 
 void leave_next_command(const char* text) {

@@ -5,9 +5,8 @@
 
 // Accepts the launcher's area or stops the program: "MUST RUN WITH KAVIR" when there is
 // none or its marker is wrong, "Improper Logon" when the program id differs (code 1).
+// Then reads the form's version file (read_version_file), in both programs.
 void find_session_block(uint8_t expected_id);
-// Set after find_session_block: reads the form version file. The form tables hook in here.
-void set_version_file_reader(void (*reader)(void));
 
 void leave_next_command(const char* text);
 void leave_return_command(const char* text);
