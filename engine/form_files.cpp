@@ -3,9 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/numbers.h"
 #include "console/session_block.h"
 #include "console/strings.h"
+#include "engine/form_tables.h"
 #include "platform/dos_files.h"
 
 char release_version[16] = "1.63.??";
@@ -28,6 +30,11 @@ int read_whole_file(const char* name, std::vector<uint8_t>* data) {
   }
   dos_close(static_cast<int>(handle));
   return ok;
+}
+
+int file_exists(const char* name) {
+  long attr = dos_get_attr(name);
+  return attr >= 0 && !(attr & dos_attr_directory);
 }
 
 int keyword_type(const char* word) {
@@ -117,8 +124,9 @@ int version_from_file(const uint8_t* data, size_t size, char* version) {
     if (!read_text_line(data, size, &pos, max, line)) return 0;
   trim_right(line);
   if (!line[0]) return 0;
-  strncpy(version, line, 15);
-  version[15] = 0;
+  size_t n = strnlen(line, 15);
+  memcpy(version, line, n);
+  version[n] = 0;
   return 1;
 }
 
@@ -144,4 +152,35 @@ void read_version_file(void) {
   std::vector<uint8_t> data;
   if (!read_whole_file(name, &data)) return;
   version_from_file(data.data(), data.size(), release_version);
+}
+
+void load_form_file(void) {
+  static const uint8_t needed[] = {scr_custom + 1, 0};
+  if (ensure_screens_hook) ensure_screens_hook(needed);
+  const char* name = file_exists("2000.FRM")     ? "2000.FRM"
+                     : file_exists("CUSTOM.FRM") ? "CUSTOM.FRM"
+                                                 : nullptr;
+  if (!name) return;
+  std::vector<uint8_t> data;
+  if (!read_whole_file(name, &data)) return;
+
+  FieldDef* fields = form_screens[scr_custom].fields;
+  std::vector<CustomFieldSpec> specs(static_cast<size_t>(count_fields(fields)));
+  for (size_t i = 0; i < specs.size(); ++i)
+    specs[i] = CustomFieldSpec{fields[i].type, fields[i].width, fields[i].colour, 0, {}};
+  int lines = apply_custom_field_file(data.data(), data.size(), specs.data(),
+                                      static_cast<int>(specs.size()));
+  // Widths only shrink, so the value buffers of the resident screen still hold them.
+  for (int i = 0; i < lines; ++i) {
+    const CustomFieldSpec& s = specs[static_cast<size_t>(i)];
+    FieldDef& f = fields[i];
+    f.type = s.type;
+    f.width = s.width;
+    f.colour = s.colour;
+    if (s.labelled) {
+      char* label = static_cast<char*>(alloc_or_die(sizeof s.label));
+      memcpy(label, s.label, sizeof s.label);
+      set_field_label(f, label);
+    }
+  }
 }

@@ -12,5 +12,4 @@ void load_addenda(void);
 void save_addenda(void);
 // The defaults report's addendum file exists in DEFPATH or in ADDPATH.
 int defaults_addenda_exist(void);
-void load_form_file(void);
 void reset_buf(void);

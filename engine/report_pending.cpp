@@ -11,5 +11,4 @@ int save_report(const char*, int) { return 0; }
 void load_addenda(void) {}
 void save_addenda(void) {}
 int defaults_addenda_exist(void) { return 0; }
-void load_form_file(void) {}
 void reset_buf(void) {}

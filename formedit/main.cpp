@@ -7,6 +7,7 @@
 #include "console/save_retry.h"
 #include "console/screen.h"
 #include "console/session_block.h"
+#include "engine/form_files.h"
 #include "engine/launcher_area.h"
 #include "engine/report_file.h"
 #include "formedit/formedit.h"

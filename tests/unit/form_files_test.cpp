@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "console/session_block.h"
 #include "engine/form_files.h"
+#include "engine/form_tables.h"
+#include "platform/internal.h"
 
 namespace {
 
@@ -202,6 +205,111 @@ TEST(VersionFile, LinesAreReadLikeTheLineReader) {
   EXPECT_STREQ(line, "g");
   EXPECT_EQ(read_text_line(data, text.size(), &pos, 7, line), 0);
   EXPECT_STREQ(line, "");
+}
+
+// --- The files in the current directory ------------------------------------------------
+
+// Drive C: over a fresh directory, which is the current one; the custom page restored
+// after each test.
+class FormFiles : public ::testing::Test {
+ protected:
+  fs::path dir, old_cwd;
+  FieldDef saved[custom_fields];
+  const char* saved_labels[custom_fields];
+  LauncherArea area{};
+
+  FieldDef* custom() { return form_screens[scr_custom].fields; }
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("form_files_test." + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    old_cwd = fs::current_path();
+    fs::current_path(dir);
+    for (char l = 'A'; l <= 'Z'; l++) unsetenv((std::string("KAVIR_DRIVE_") + l).c_str());
+    setenv("KAVIR_DRIVE_C", dir.c_str(), 1);
+    files_init();
+    ASSERT_EQ(count_fields(custom()), custom_fields);
+    for (int i = 0; i < custom_fields; ++i) {
+      saved[i] = custom()[i];
+      saved_labels[i] = field_label(custom()[i]);
+    }
+    std::memcpy(area.session.ReportExt, "FRR", 4);
+    session = &area.session;
+  }
+  void TearDown() override {
+    for (int i = 0; i < custom_fields; ++i) {
+      const char* label = field_label(custom()[i]);
+      if (label != saved_labels[i]) std::free(const_cast<char*>(label));
+      custom()[i] = saved[i];
+      set_field_label(custom()[i], saved_labels[i]);
+    }
+    std::strcpy(release_version, release_version_default);
+    session = nullptr;
+    files_shutdown();
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+};
+
+TEST_F(FormFiles, TheCompiledCustomPageIsTwentyHiddenFields) {
+  for (int i = 0; i < custom_fields; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(custom()[i].type, 0x0F);
+    EXPECT_EQ(int{custom()[i].width}, 50);
+    EXPECT_EQ(custom()[i].colour, 6);
+    EXPECT_STREQ(field_label(custom()[i]), "");
+  }
+}
+
+TEST_F(FormFiles, NoFileLeavesTheFieldsHidden) {
+  load_form_file();
+  for (int i = 0; i < custom_fields; ++i) EXPECT_EQ(custom()[i].type, 0x0F) << i;
+}
+
+TEST_F(FormFiles, TheFormFileIsReadBeforeTheCustomFile) {
+  write("2000.FRM", "\"Lender Loan No.\",20\r\n\r\n\"Loan Amount\",12,NUMBER,2\r\n");
+  write("CUSTOM.FRM", "\"Custom\",10\r\n\"Second\"\r\n");
+  int seen = 0;
+  static int* seen_by_hook;
+  seen_by_hook = &seen;
+  set_ensure_screens_hook([](const uint8_t* needed) {
+    // The custom page's screen (41, listed as 42) and nothing else.
+    if (needed[0] == 42 && needed[1] == 0) ++*seen_by_hook;
+  });
+  load_form_file();
+  set_ensure_screens_hook(nullptr);
+  EXPECT_EQ(seen, 1);
+  EXPECT_STREQ(field_label(custom()[0]), "Lender Loan No.");
+  EXPECT_EQ(custom()[0].type, 0);
+  EXPECT_EQ(int{custom()[0].width}, 20);
+  EXPECT_EQ(custom()[1].type, 0x0F);          // the blank line skipped field 1
+  EXPECT_STREQ(field_label(custom()[1]), "");
+  EXPECT_STREQ(field_label(custom()[2]), "Loan Amount");
+  EXPECT_EQ(custom()[2].type, 5);
+  EXPECT_EQ(int{custom()[2].width}, 12);
+  EXPECT_EQ(custom()[2].colour, 0x26);
+  EXPECT_EQ(custom()[3].type, 0x0F);
+}
+
+TEST_F(FormFiles, TheCustomFileServesWhenThereIsNoFormFile) {
+  write("custom.frm", "\"Custom\",10\r\n");   // names are found in any case
+  load_form_file();
+  EXPECT_STREQ(field_label(custom()[0]), "Custom");
+  EXPECT_EQ(int{custom()[0].width}, 10);
+}
+
+TEST_F(FormFiles, TheVersionFileIsNamedAfterTheReportExtension) {
+  write("FRR_MAP.FMI", version_file("1.64.02\r\n"));
+  write("ABC_MAP.FMI", version_file("9.99\r\n"));
+  read_version_file();
+  EXPECT_STREQ(release_version, "1.64.02");
+  std::memcpy(area.session.ReportExt, "XYZ", 4);   // none there: the version stays
+  read_version_file();
+  EXPECT_STREQ(release_version, "1.64.02");
 }
 
 // --- Help file --------------------------------------------------------------------------
