@@ -2,9 +2,8 @@
 #pragma once
 
 extern char report_file_name[128];  // argument 1 as the launcher passed it
-extern int save_on_exit;            // cleared only when the user leaves without saving
-extern int position_restored;       // the saved editing position was taken up
-extern int auto_save_countdown;     // page displays left until the next automatic save
+// The save-on-exit flag, the position-restored flag and the automatic-save countdown
+// are part of the walk state (walk.h).
 extern int create_report;           // argument 2 was "create"
 
 // Report paths: DATPATH (DEFPATH for the defaults report) plus the report file name.

@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
   walk.resume_section = 0;
   walk.resume_page = 0;
   walk.resume_field = -1;
-  auto_save_countdown = session->AutoSaveInterval;
-  save_on_exit = 1;
-  position_restored = 0;
+  walk.auto_save_countdown = session->AutoSaveInterval;
+  walk.save_on_exit = 1;
+  walk.position_restored = 0;
 
   // 8. Nothing to edit.
   if (argc < 2) exit_with_message(0, "Loading Previous Program...");
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   uint16_t first_key;
   if (existing && !create_report) {
     first_key = key_enter;
-    if (!position_restored) walk.menu_first = 1;
+    if (!walk.position_restored) walk.menu_first = 1;
   } else {
     select_menu(0);
     first_key = first_section_key();
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     walk.resume_page = 0;
   } else if (first_key != key_f3 && first_key != key_esc && !walk.menu_first) {
     first_key = static_cast<uint8_t>(walk.resume_section);
-    position_restored = 1;
+    walk.position_restored = 1;
   }
 
   // 16-17.

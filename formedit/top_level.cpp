@@ -16,9 +16,6 @@
 #include "formedit/walk.h"
 
 char report_file_name[128];
-int save_on_exit;
-int position_restored;
-int auto_save_countdown;
 int create_report;
 
 namespace {
@@ -156,7 +153,7 @@ void run_top_level(uint16_t first_key) {
         if (is_menu_leaving_key(cmd)) break;
       }
       if (walk.current_menu != menu_before) {
-        position_restored = 0;
+        walk.position_restored = 0;
         walk.resume_section = 0;
         walk.resume_page = 0;
         walk.resume_field = -1;
@@ -167,10 +164,10 @@ void run_top_level(uint16_t first_key) {
       walk.current_page = kept_page;
       walk.start_field = kept_field;
     }
-    if (cmd == key_f4) position_restored = 1;
+    if (cmd == key_f4) walk.position_restored = 1;
     if (cmd == key_f3) break;
   }
   in_form_mark = 0;
-  if (save_on_exit) save_report_on_exit();
+  if (walk.save_on_exit) save_report_on_exit();
   chain(is_exit_key(cmd) ? cmd : next);
 }

@@ -8,7 +8,14 @@
 #include "console/screen.h"
 #include "formedit/walk.h"
 
-WalkState walk = {0, 'A', 0, 0, 0, 0, -1, -1, 0, 0, -1, 0};
+WalkState walk = {.current_menu = 0, .section_keys = nullptr, .trailing_keys = nullptr,
+                  .linked_keys = nullptr, .pages = nullptr, .letter = 'A', .menu_at_entry = -1,
+                  .current_page = 0, .current_section = 'A', .page_number = 0,
+                  .resume_page = 0, .position_restored = 0, .resume_section = 0,
+                  .start_field = -1, .resume_field = -1, .editable_count = 0,
+                  .grid_column = 0, .menu_first = 0, .save_on_exit = 1,
+                  .auto_save_countdown = 0, .current_field = -1, .column_first_field = 0,
+                  .editor_start_offset = 0, .in_page = 0, .entry_copy = {}, .box_copies = {}};
 
 namespace {
 
