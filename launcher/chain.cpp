@@ -108,6 +108,16 @@ bool write_area(void) {
   return write_area_file(area_path, chain_area, &error) != 0;
 }
 
+// The programs look for their installation files (help file, custom field file, version
+// file) in the current directory, which is the master directory.
+void enter_master_directory(void) {
+  const PathEntry& m = chain_area.session.paths[MASPATH];
+  std::string dir(m.dir, strnlen(m.dir, sizeof m.dir));
+  if (m.drive[0] >= 'A' && m.drive[1] == ':') dos_set_drive((m.drive[0] & 0xDF) - 'A');
+  if (dir.size() > 1 && dir.back() == '\\') dir.pop_back();
+  if (!dir.empty()) dos_chdir(dir.c_str());
+}
+
 // Runs one program of the chain; returns the command line to go on with.
 std::string run_program(const std::string& command, const std::string& selector) {
   std::string program, tail;
@@ -119,6 +129,7 @@ std::string run_program(const std::string& command, const std::string& selector)
     show_not_run(program, -dos_err_access_denied);
     return selector;
   }
+  enter_master_directory();
   long rc = dos_exec(program.c_str(), tail.c_str());
   LauncherArea after;
   if (read_area_file(area_path, &after)) chain_area = after;

@@ -90,6 +90,8 @@ TEST_F(Launcher, InstallCreatesTheInstallationAndEnvShowsTheMapping) {
   for (const char* dir : {"MAS", "DAT", "DEF", "DOC", "PIM", "ADD", "TEXT", "PAK", "COM",
                           "COPY", "ARC"})
     EXPECT_TRUE(file_exists(home.file(std::string("c/KAVIR/") + dir))) << dir;
+  for (const char* file : {"FORM.HLP", "2000.FRM"})
+    EXPECT_TRUE(file_exists(home.file(std::string("c/KAVIR/MAS/") + file))) << file;
   RunResult e = kavir_run({"env"}, {{"KAVIR_DEV_PRN", "|lp"}});
   ASSERT_EQ(e.exit_code, 0) << e.err;
   EXPECT_NE(e.out.find("export KAVIR_DRIVE_C='" + home.file("c") + "'"), std::string::npos) << e.out;
@@ -112,7 +114,8 @@ struct Chain : Launcher {
   // The stand-in: on its run number N it leaves the N-th pair of command lines
   // (next, return); "-" leaves the line as it is.
   void fake_program(const std::vector<std::pair<std::string, std::string>>& leaves) {
-    std::string script = "#!/bin/sh\necho \"$*\" >> \"$FAKE_LOG\"\nn=$(wc -l < \"$FAKE_LOG\")\n"
+    std::string script = "#!/bin/sh\necho \"$*\" >> \"$FAKE_LOG\"\npwd > \"$FAKE_LOG.cwd\"\n"
+                         "n=$(wc -l < \"$FAKE_LOG\")\n"
                          "put() { printf '%s\\0\\0' \"$2\" | dd of=\"$KAVIR_AREA\" bs=1 seek=$1 "
                          "conv=notrunc 2>/dev/null; }\ncase $n in\n";
     for (size_t i = 0; i < leaves.size(); i++) {
@@ -152,6 +155,8 @@ TEST_F(Chain, OpeningAReportRunsFormeditAndAMissingSiblingReturnsThroughReturnCo
   RunResult r = chain("{Down}{Enter}{dump}{Enter}{dump}{F3}");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(log), "SMITH.FRR\nSMITH.FRR\n");
+  // Programs run in the master directory, where their installation files lie.
+  EXPECT_EQ(read_file(log + ".cwd"), home.file("c/KAVIR/MAS") + "\n");
   ASSERT_GE(r.snapshots.size(), 2u);
   const Snapshot& missing = r.snapshots[0];
   EXPECT_TRUE(missing.contains("The comparables database GRADO.EXE is not installed."))
