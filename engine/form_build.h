@@ -31,7 +31,7 @@ constexpr uint8_t c_shown = 7;
 constexpr uint8_t c_total = 8;
 constexpr uint8_t dec(int decimals, uint8_t colour) { return uint8_t(decimals << 4 | colour); }
 
-// Key sets of check groups (Part of the field editor's table): "12" and "123".
+// Key sets of check groups (entries of the field editor's table): "12" and "123".
 constexpr uint8_t keys_2 = 1;
 constexpr uint8_t keys_3 = 2;
 
