@@ -85,7 +85,12 @@ void push_key_string(const char* text) {
     if (push_key(static_cast<unsigned char>(text[i - 1]))) return;
 }
 
-void beep(void) { console_write_char(7); }
+int beep_count = 0;
+
+void beep(void) {
+  ++beep_count;
+  console_write_char(7);
+}
 
 uint16_t prompt_key(const char* allowed, int fold) {
   for (;;) {

@@ -41,6 +41,7 @@ void clear_keys(void);
 void push_keys(const uint16_t* keys);  // zero-terminated, returned in array order
 void push_key_string(const char* text);
 void beep(void);
+extern int beep_count;   // bells rung so far (read by tests)
 uint16_t prompt_key(const char* allowed, int fold);
 void wait_key_or_seconds(double seconds);
 
