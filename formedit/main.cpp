@@ -41,6 +41,31 @@ void emergency_save(void) {
   save_report_with_retry(save_report, path, 1, save_addenda);
 }
 
+// The editing position a report was saved at: its menu, and its section and page when
+// the section belongs to that menu (open_report calls this only for a sound report).
+void restore_report_position(const ReportPosition& saved) {
+  if (saved.menu >= menu_count()) return;
+  select_menu(saved.menu);
+  const char* keys = menu_section_keys(saved.menu);
+  const char* trailing = menu_trailing_keys(saved.menu);
+  if (saved.section == 0 || !strchr(keys, saved.section) ||
+      (trailing && strchr(trailing, saved.section)))
+    return;
+  walk.resume_section = static_cast<char>(saved.section);
+  walk.resume_page = saved.page;
+  walk.start_field = 0;
+  walk.position_restored = 1;
+}
+
+// What save_report keeps: the current menu, and the section and page while the menu is
+// the one in which the last walk began.
+void current_report_position(ReportPosition* now) {
+  now->menu = static_cast<uint8_t>(walk.current_menu);
+  int same = walk.current_menu == walk.menu_at_entry;
+  now->section = same ? static_cast<uint8_t>(walk.current_section) : 0;
+  now->page = same ? static_cast<uint8_t>(walk.page_number) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +75,7 @@ int main(int argc, char** argv) {
   plat_set_hangup_handler(hang_up);
   set_emergency_save(emergency_save);
   set_exit_cleanup(clean_up);
+  set_report_position_hooks(restore_report_position, current_report_position);
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();
@@ -96,7 +122,7 @@ int main(int argc, char** argv) {
   }
 
   // 14. Addenda: the defaults first, then the report's own; a created report keeps a copy.
-  load_addenda();
+  load_addenda(0, -1, nullptr);
   if (create_report && defaults_addenda_exist()) save_addenda();
 
   // 15. A section key starts at that section's first page; anything else resumes.

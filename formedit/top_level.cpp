@@ -15,7 +15,6 @@
 #include "formedit/formedit.h"
 #include "formedit/walk.h"
 
-char report_file_name[128];
 int create_report;
 
 namespace {
@@ -30,27 +29,13 @@ int is_menu_leaving_key(uint16_t key) {
          key == key_alt_e || key == key_alt_m;
 }
 
-// Copies a path entry's text; "0:" stays for build_path to resolve.
-void path_text(char* out, size_t size, const char* text, size_t field) {
-  snprintf(out, size, "%.*s", static_cast<int>(strnlen(text, field)), text);
-}
-
-void report_directory(char* drive, char* dir) {
-  const PathEntry& p = session->paths[is_defaults_report(report_file_name) ? DEFPATH : DATPATH];
-  path_text(drive, 3, p.drive, sizeof p.drive);
-  path_text(dir, 64, p.dir, sizeof p.dir);
-}
-
+// With KeepBackup the report being replaced becomes the backup: save_report_with_backup
+// copies it there before the new report takes its place, so that a complete report
+// stands under the report's name at every moment.
 void save_report_on_exit(void) {
   char path[80];
   build_report_path(path);
-  if (session->KeepBackup && dos_get_attr(path) >= 0) {
-    char backup[80];
-    build_backup_path(backup, path);
-    dos_delete(backup);
-    dos_rename(path, backup);
-  }
-  save_report_with_retry(save_report, path, 1, save_addenda);
+  save_report_with_retry(save_report_with_backup, path, 1, save_addenda);
 }
 
 // "%Fs%Fs%Fs %s": a program entry's drive, directory and name, then the report.
@@ -98,24 +83,6 @@ void program_command(char* out, size_t size, const ProgramEntry& e, const char* 
 }
 
 }  // namespace
-
-int is_defaults_report(const char* name) { return strncasecmp(name, "DEFAULTS", 8) == 0; }
-
-void build_report_path(char* out) {
-  char drive[3], dir[64];
-  report_directory(drive, dir);
-  build_path(out, drive, dir, report_file_name);
-}
-
-void build_backup_path(char* out, const char* report_path) {
-  char ext[4];
-  snprintf(ext, sizeof ext, "%.3s", session->ReportExt);
-  size_t len = strlen(ext);
-  if (len > 0) ext[len - 1] = 'K';
-  const char* dot = strchr(report_path, '.');
-  int base = dot ? static_cast<int>(dot - report_path) : static_cast<int>(strlen(report_path));
-  snprintf(out, 80, "%.*s.%s", base, report_path, ext);
-}
 
 void run_top_level(uint16_t first_key) {
   uint16_t next = first_key, cmd = 0;

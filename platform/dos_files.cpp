@@ -327,11 +327,37 @@ long create_common(const char* path, uint8_t attr, bool must_be_new) {
   return install(slot, fd, rw, dos_open_read_write, p);
 }
 
+// Test knobs for the safe-save tests: KAVIR_KILL_AT=N ends the process with SIGKILL at
+// the Nth file-changing call (create, write to a file, commit, rename, replace,
+// delete) before it runs; KAVIR_FAIL_AT=N makes that call fail instead (a write stores
+// nothing and gives a short count, as on a full disk). Both unset in normal use.
+long fault_kill_at = -1, fault_fail_at = -1, fault_calls = 0;
+bool fault_ready = false;
+
+// 1 when this file-changing call must fail.
+bool fault_point() {
+  if (!fault_ready) {
+    fault_ready = true;
+    if (const char* v = getenv("KAVIR_KILL_AT")) fault_kill_at = atol(v);
+    if (const char* v = getenv("KAVIR_FAIL_AT")) fault_fail_at = atol(v);
+  }
+  if (fault_kill_at < 0 && fault_fail_at < 0) return false;
+  ++fault_calls;
+  if (fault_calls == fault_kill_at) raise(SIGKILL);
+  return fault_calls == fault_fail_at;
+}
+
 }  // namespace
 
-long dos_create(const char* path, uint8_t attr) { return create_common(path, attr, false); }
+long dos_create(const char* path, uint8_t attr) {
+  if (fault_point()) return -dos_err_access_denied;
+  return create_common(path, attr, false);
+}
 
-long dos_create_new(const char* path, uint8_t attr) { return create_common(path, attr, true); }
+long dos_create_new(const char* path, uint8_t attr) {
+  if (fault_point()) return -dos_err_access_denied;
+  return create_common(path, attr, true);
+}
 
 // The name is eight hex digits, as DOS makes them, from the clock, the process and a
 // counter; a name that exists is passed over.
@@ -455,6 +481,7 @@ long dos_write(int handle, const void* buf, unsigned count) {
   if (count == 0)   // DOS cuts (or extends) the file at the current position
     return ftruncate(h->fd, pos) == 0 ? 0 : dos_errno_result(errno);
   if (locked_by_other(h->fd, pos, count)) return -dos_err_lock_violation;
+  if (fault_point()) return 0;
   return write_all(h->fd, buf, count, false);
 }
 
@@ -471,6 +498,7 @@ long dos_seek(int handle, long offset, int whence) {
 long dos_commit(int handle) {
   dos_handle* h = get_handle(handle);
   if (!h) return -dos_err_invalid_handle;
+  if (h->kind == hk_file && fault_point()) return -dos_err_write_fault;
   if (h->kind == hk_file && fsync(h->fd) != 0) return -dos_err_write_fault;
   return 0;
 }
@@ -521,6 +549,7 @@ long dos_get_file_time(int handle) {
 
 long dos_delete(const char* path) {
   if (device_of(path) >= 0) return -dos_err_access_denied;
+  if (fault_point()) return -dos_err_access_denied;
   dos_path p;
   long r = dos_resolve(path, &p);
   if (r < 0) return r;
@@ -537,6 +566,7 @@ long dos_delete(const char* path) {
 
 // Within one drive; a directory is renamed but not moved, as in DOS 5.
 long dos_rename(const char* from, const char* to) {
+  if (fault_point()) return -dos_err_access_denied;
   dos_path a, b;
   long r = dos_resolve(from, &a);
   if (r < 0) return r;
@@ -557,6 +587,35 @@ long dos_rename(const char* from, const char* to) {
   std::string side_a = src_dir + "/" + dos_sidecar_name(a.name);
   std::string side_b = dst_dir + "/" + dos_sidecar_name(b.name);
   if (rename(side_a.c_str(), side_b.c_str()) != 0) unlink(side_b.c_str());
+  return 0;
+}
+
+// The host's rename: to names the old file or the new one at every moment, never none.
+long dos_replace(const char* from, const char* to) {
+  if (fault_point()) return -dos_err_access_denied;
+  dos_path a, b;
+  long r = dos_resolve(from, &a);
+  if (r < 0) return r;
+  if ((r = dos_resolve(to, &b)) < 0) return r;
+  if (a.drive != b.drive) return -dos_err_not_same_device;
+  if (a.name.empty() || b.name.empty()) return -dos_err_path_not_found;
+  if (!a.found) return -dos_err_file_not_found;
+  std::string src = dos_host_file(a), dst = dos_host_file(b);
+  std::string src_dir = dos_host_dir(a), dst_dir = dos_host_dir(b);
+  struct stat st;
+  if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -dos_err_access_denied;
+  if (b.found && (stat(dst.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)))
+    return -dos_err_access_denied;
+  if (rename(src.c_str(), dst.c_str()) != 0) return dos_errno_result(errno);
+  std::string side_a = src_dir + "/" + dos_sidecar_name(a.name);
+  std::string side_b = dst_dir + "/" + dos_sidecar_name(b.name);
+  if (rename(side_a.c_str(), side_b.c_str()) != 0) unlink(side_b.c_str());
+  // The directory entry itself reaches the disk, as the file's data did at its commit.
+  int dir = open(dst_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
   return 0;
 }
 

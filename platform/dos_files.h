@@ -87,6 +87,10 @@ long dos_delete(const char* path);   // -5 for a read-only file or a directory
 // Within one drive (-17 across drives); onto an existing name -5; a directory is
 // renamed in place but not moved (-5).
 long dos_rename(const char* from, const char* to);
+// Not a DOS service: renames from onto to in one step, replacing a file of that name
+// (not a read-only one, -5), so that to names the old or the new file at every moment;
+// the directory is flushed after it. The safe save's last step.
+long dos_replace(const char* from, const char* to);
 long dos_get_attr(const char* path);
 long dos_set_attr(const char* path, uint8_t attr);
 // Record locks (fcntl OFD locks, never waiting): a range another handle holds is -33,
@@ -129,6 +133,12 @@ struct dos_find_data {
 static_assert(sizeof(dos_find_data) == 43);
 long dos_find_first(const char* pattern, uint8_t attr_mask, dos_find_data* dta);
 long dos_find_next(dos_find_data* dta);
+
+// Test knobs of the file-changing calls (create, a write to a file, commit, rename,
+// replace, delete), counted from the start of the process: KAVIR_KILL_AT=N ends the
+// process with SIGKILL at the Nth before it runs; KAVIR_FAIL_AT=N makes the Nth fail (a
+// write stores nothing and gives the short count 0, as on a full disk; the others -5,
+// commit -29).
 
 // Date and time (KAVIR_DATE = YYYY-MM-DD and KAVIR_TIME = HH:MM:SS fix them for tests).
 void dos_get_date(int* year, int* month, int* day, int* weekday);

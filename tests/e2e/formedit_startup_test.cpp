@@ -2,6 +2,7 @@
 // command lines they leave in the launcher area.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ TEST_F(Formedit, ExitKeysChainToTheirPrograms) {
   poke_byte(area, startup_on_exit, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
+    // Each case starts from a new report (the previous case's exit saved one).
+    std::filesystem::remove(home.file("c/KAVIR/DAT/TEST.FRR"));
     // A longer command of the previous program leaves no trace within the new one.
     poke_text(area, next_command, std::string(124, 'N'));
     poke_text(area, return_command, "PREVIOUS RETURN");

@@ -1,0 +1,570 @@
+// The report file, the report's paths, the work files and the safe save.
+#include "engine/report_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "console/strings.h"
+#include "engine/expanded_setup.h"
+#include "engine/form_files.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+
+char report_file_name[128];
+ReportHeader loaded_header;
+uint16_t person_numbers[5];
+uint8_t report_check_sum;
+char print_stateline[75];
+int report_open = 0;
+
+const ConversionRow report_conversion_table[] = {
+    {3, 90, 1}, {3, 177, 129}, {4, 92, 2}, {4, 98, 508}, {4, 152, 4}, {4, 307, 45}, {0, 0, 0},
+};
+const ConversionRow addendum_conversion_table[] = {{1, 0, 1}, {1, 16, 3}, {0, 0, 0}};
+
+namespace {
+
+void (*restore_position)(const ReportPosition&) = nullptr;
+void (*current_position)(ReportPosition*) = nullptr;
+
+// Whether each swap file went into TEMP (else it lies beside the report).
+char screen_swap_in_temp = 0, addendum_swap_in_temp = 0;
+
+constexpr char blank_22[] = "                      ";
+constexpr char blank_76[] =
+    "                                                                            ";
+
+int file_exists(const char* path) {
+  long attr = dos_get_attr(path);
+  return attr >= 0 && !(attr & dos_attr_directory);
+}
+
+long file_size(const char* path) {
+  long h = dos_open(path, dos_open_read);
+  if (h < 0) return -1;
+  long size = dos_seek(int(h), 0, 2);
+  dos_close(int(h));
+  return size;
+}
+
+void close_handle(int handle) {
+  uint8_t ok = 0;
+  file_close(&ok, handle);
+}
+
+void delete_file(const char* path) {
+  uint8_t ok = 0;
+  file_delete(&ok, path);
+}
+
+// Creates path and fills it with total zero bytes. 1 done, 0 a write failed (the file
+// is deleted), -1 it could not be created.
+int create_zero_file(const char* path, uint32_t total) {
+  uint8_t ok = 0;
+  long h = file_create(&ok, path);
+  if (!ok) return -1;
+  static const uint8_t zeros[4096] = {};
+  uint32_t left = total;
+  while (left > 0 && ok) {
+    unsigned n = left < sizeof zeros ? unsigned(left) : unsigned(sizeof zeros);
+    if (file_write(&ok, int(h), zeros, n) != long(n)) ok = 0;
+    left -= n;
+  }
+  int written = ok;
+  close_handle(int(h));
+  if (!written) {
+    delete_file(path);
+    return 0;
+  }
+  return 1;
+}
+
+// TEMP without leading spaces and trailing blanks, with a trailing backslash; "" when
+// it is not set.
+void temp_directory(char* out, size_t size) {
+  out[0] = 0;
+  const char* t = plat_getenv("TEMP");
+  if (!t) return;
+  while (*t == ' ') t++;
+  snprintf(out, size, "%s", t);
+  size_t n = strlen(out);
+  while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t' || out[n - 1] == '\n' ||
+                   out[n - 1] == '\r'))
+    out[--n] = 0;
+  if (n > 0 && out[n - 1] != '\\' && n + 1 < size) {
+    out[n] = '\\';
+    out[n + 1] = 0;
+  }
+}
+
+void swap_name(char* out, const char* extension) {
+  char base[13];
+  report_base_name(base);
+  snprintf(out, 13, "%.8s%s", base, extension);
+}
+
+// The report's directory with a name appended.
+void report_dir_path(char* out, const char* name) {
+  build_entry_path(out, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
+}
+
+int screens_need_swap(void) {
+  for (int s = 0; load_table[s].fields; s++)
+    if (load_table[s].expanded_handle == -1) return 1;
+  return 0;
+}
+
+int addenda_need_swap(void) { return addendum_sections[0].expanded_handle == -1; }
+
+uint32_t screen_swap_total(void) {
+  uint32_t total = 0;
+  for (int s = 0; load_table[s].fields; s++) total += screen_swap_size(s);
+  return total;
+}
+
+uint32_t addendum_swap_total(void) { return uint32_t(highest_addendum_group()) * addendum_group_size; }
+
+long clusters(uint32_t bytes, uint32_t cluster) { return long((bytes + cluster - 1) / cluster); }
+
+// Step 6 of the set-up: the swap files and the report must fit on the report's drive.
+void check_disk_space(int check, const char* report_path) {
+  int letter = char_upper(static_cast<unsigned char>(report_path[0]));
+  if (letter < 'A' || letter > 'Z') return;
+  dos_disk_free space{};
+  dos_get_disk_free(letter - 64, &space);
+  if (space.sectors_per_cluster == 0xFFFF) return;
+  uint32_t cluster = uint32_t(space.sectors_per_cluster) * space.bytes_per_sector;
+  if (cluster == 0) return;
+  long need = 0;
+  if (check) need += clusters(screen_swap_total(), cluster) + clusters(addendum_swap_total(), cluster);
+  if (screens_need_swap() && !screen_swap_in_temp) need += clusters(screen_swap_total(), cluster);
+  if (addenda_need_swap() && !addendum_swap_in_temp) need += clusters(addendum_swap_total(), cluster);
+  if (check) {
+    char other[80];
+    snprintf(other, sizeof other, "%s", report_path);
+    size_t n = strlen(other);
+    if (n > 0) other[n - 1] = 'A';
+    for (const char* p : {report_path, static_cast<const char*>(other)}) {
+      long size = file_size(p);
+      if (size > 0) need -= clusters(uint32_t(size), cluster);
+    }
+  }
+  if (need > long(space.available_clusters)) {
+    delete_swap_files();
+    exit_with_message(255, "Insufficient Disk Space for Data and Temporary Files.");
+  }
+}
+
+// The header that save_report writes.
+void build_header(ReportHeader* h) {
+  memset(h, 0, sizeof *h);
+  memcpy(h->tag, report_tag, sizeof h->tag);
+  h->version = report_version;
+  memcpy(h->person, person_numbers, sizeof h->person);
+  ReportPosition now = {0, 0, 0};
+  if (current_position) current_position(&now);
+  h->menu = now.menu;
+  h->section = now.section;
+  h->page = now.page;
+  if (strnlen(print_stateline, sizeof print_stateline) < sizeof h->stateline)
+    memcpy(h->stateline, print_stateline, strlen(print_stateline) + 1);
+  memcpy(h->carried_text, loaded_header.carried_text, sizeof h->carried_text);
+  h->carried_value = loaded_header.carried_value;
+}
+
+// Writes the report into a new file at temp; 1 when it is complete and on the disk.
+int write_report_file(const char* temp) {
+  uint8_t ok = 0;
+  long h = file_create(&ok, temp);
+  if (!ok) return 0;
+  int handle = int(h);
+  ReportHeader header;
+  build_header(&header);
+  ReportStream out;
+  stream_over_file(&out, handle);
+  int written = stream_write(&out, &header, sizeof header) && stream_put(&out, report_eof_mark);
+  out.summing = 1;
+  for (int s = 0; written && load_table[s].fields; s++) {
+    print_at(24, 11, 5, "%3d", s);
+    written = write_screen_values(&out, load_table[s].fields, s, 0);
+  }
+  written = written && stream_flush(&out);
+  if (written) {
+    uint8_t check = check_byte_of(out.sum);
+    file_seek(&ok, handle, offsetof(ReportHeader, check), 0);
+    written = ok && file_write(&ok, handle, &check, 1) == 1 && ok;
+  }
+  written = written && dos_commit(handle) == 0;
+  close_handle(handle);
+  if (!written) delete_file(temp);
+  return written;
+}
+
+// The previous report becomes the backup: copied under the backup's temporary name,
+// flushed, then put in the backup's place, so that the old backup stays whole until
+// then. 0 when the copy could not be made (the old backup is left as it was).
+int keep_backup(const char* report_path) {
+  if (!file_exists(report_path)) return 1;
+  char backup[80], temp[80];
+  build_backup_path(backup, report_path);
+  build_temp_path(temp, backup);
+  long in = dos_open(report_path, dos_open_read);
+  if (in < 0) return 0;
+  uint8_t ok = 0;
+  long out = file_create(&ok, temp);
+  if (!ok) {
+    dos_close(int(in));
+    return 0;
+  }
+  uint8_t chunk[4096];
+  int copied = 1;
+  for (;;) {
+    long got = dos_read(int(in), chunk, sizeof chunk);
+    if (got < 0) copied = 0;
+    if (got <= 0) break;
+    if (file_write(&ok, int(out), chunk, unsigned(got)) != got || !ok) {
+      copied = 0;
+      break;
+    }
+  }
+  dos_close(int(in));
+  copied = copied && dos_commit(int(out)) == 0;
+  close_handle(int(out));
+  if (copied && dos_replace(temp, backup) == 0) return 1;
+  delete_file(temp);
+  return 0;
+}
+
+int save_report_file(const char* path, int final_save, int with_backup) {
+  put_text(24, 0, blank_22, 11);
+  put_text(24, 1, "Saving...(   )", 5);
+  for (;;) {
+    uint32_t free_bytes = free_disk_bytes(static_cast<unsigned char>(path[0]));
+    if (free_bytes == free_disk_unknown || free_bytes >= report_size()) break;
+    put_text(24, 0, "Disk Full!: A=Abort/R=Retry ", 9);
+    set_cursor(24, 27);
+    beep();
+    uint16_t key = prompt_key("AR\r", 1);
+    put_text(24, 0, blank_76, 11);
+    if (key == 'A') return 0;
+  }
+  char temp[80];
+  build_temp_path(temp, path);
+  if (!write_report_file(temp)) return 1;
+  // Without a backup copy the save still goes on: the new report matters more, and the
+  // old backup is still whole.
+  if (with_backup) keep_backup(path);
+  if (dos_replace(temp, path) != 0) {
+    delete_file(temp);
+    return 1;
+  }
+  // The final save lets go of the field buffers; the values stay where unloading puts
+  // them, so that nothing is lost if the program goes on after all.
+  if (final_save) unload_all_screens();
+  return 0;
+}
+
+// The steps of read_report after the file is open.
+int read_report_stream(ReportStream* in) {
+  memset(&loaded_header, 0, sizeof loaded_header);
+  report_check_sum = 0;
+  ReportHeader h;
+  if (!stream_read(in, &h, sizeof h)) return 1;   // too short: nothing of it is kept
+  loaded_header = h;
+  if (memcmp(h.tag, report_tag, sizeof h.tag) != 0) return 1;
+  ConversionNode* list = conversion_list(h.version, report_version, report_conversion_table);
+  if (h.version != report_version && !list) return 1;
+  int result = 1;
+  uint8_t mark = 0;
+  if (stream_get(in, &mark) && mark == report_eof_mark) {
+    in->insert = list;
+    in->summing = 1;
+    result = 0;
+    for (int s = 0; load_table[s].fields; s++) {
+      print_at(12, 54, 9, "%3d", s);
+      if (!read_screen_values(in, load_table[s].fields, s)) {
+        unload_all_screens();
+        result = 1;
+        break;
+      }
+    }
+    report_check_sum = in->sum;
+  }
+  free_conversion_list(list);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Names and paths
+
+int is_defaults_report(const char* name) { return strncasecmp(name, "DEFAULTS", 8) == 0; }
+
+void report_base_name(char* out) {
+  size_t n = strcspn(report_file_name, ".");
+  if (n > 12) n = 12;
+  memcpy(out, report_file_name, n);
+  out[n] = 0;
+}
+
+void report_ext_with(char* out, char letter) {
+  size_t n = session ? strnlen(session->ReportExt, 3) : 0;
+  if (n) memcpy(out, session->ReportExt, n);
+  out[n] = 0;
+  if (n > 0) out[n - 1] = letter;
+}
+
+void build_entry_path(char* out, int slot, const char* name) {
+  char drive[4] = "", dir[65] = "";
+  if (session) {
+    const PathEntry& p = session->paths[slot];
+    snprintf(drive, sizeof drive, "%.*s", int(strnlen(p.drive, sizeof p.drive)), p.drive);
+    snprintf(dir, sizeof dir, "%.*s", int(strnlen(p.dir, sizeof p.dir)), p.dir);
+  }
+  build_path(out, drive, dir, name);
+}
+
+void build_report_path(char* out) { report_dir_path(out, report_file_name); }
+
+void build_backup_path(char* out, const char* report_path) {
+  char ext[4];
+  report_ext_with(ext, 'K');
+  const char* dot = strchr(report_path, '.');
+  int base = dot ? int(dot - report_path) : int(strlen(report_path));
+  snprintf(out, 80, "%.*s.%s", base, report_path, ext);
+}
+
+void build_temp_path(char* out, const char* path) {
+  snprintf(out, 80, "%s", path);
+  char* name = out;
+  for (char* p = out; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  char* dot = strchr(name, '.');
+  if (dot && dot[1]) {
+    dot[1] = '$';
+  } else if (dot) {
+    strncat(out, "$", 79 - strlen(out));
+  } else {
+    strncat(out, ".$", 79 - strlen(out));
+  }
+}
+
+void set_report_position_hooks(void (*restore)(const ReportPosition&),
+                               void (*current)(ReportPosition*)) {
+  restore_position = restore;
+  current_position = current;
+}
+
+// ---------------------------------------------------------------------------------------
+// Conversion lists
+
+ConversionNode* conversion_list(int old_version, int current_version, const ConversionRow* table) {
+  int first = 0;
+  while (table[first].version && table[first].version < old_version) first++;
+  if (!table[first].version || table[first].version != old_version) return nullptr;
+  ConversionNode* list = nullptr;
+  for (int r = first; table[r].version && table[r].version < current_version; r++) {
+    uint32_t index = table[r].index;
+    for (int w = table[r].version; w < current_version; w++) {
+      uint32_t before = index;
+      for (int k = 0; table[k].version; k++)
+        if (table[k].version == w && table[k].index < before) index += table[k].count;
+    }
+    ConversionNode* node = static_cast<ConversionNode*>(malloc(sizeof(ConversionNode)));
+    if (!node) {
+      free_conversion_list(list);
+      return nullptr;
+    }
+    node->index = uint16_t(index);
+    node->count = table[r].count;
+    ConversionNode** at = &list;
+    while (*at && (*at)->index < node->index) at = &(*at)->next;
+    node->next = *at;
+    *at = node;
+  }
+  return list;
+}
+
+void free_conversion_list(ConversionNode* list) {
+  while (list) {
+    ConversionNode* next = list->next;
+    free(list);
+    list = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading and opening
+
+int read_report(const char* path) {
+  if (!scratch_area) init_work_buffers();
+  long h = dos_open(path, dos_open_read);
+  if (h < 0) {
+    memset(&loaded_header, 0, sizeof loaded_header);
+    report_check_sum = 0;
+    return 1;
+  }
+  ReportStream in;
+  stream_over_file(&in, int(h));
+  int result = read_report_stream(&in);
+  dos_close(int(h));
+  return result;
+}
+
+int read_report_bytes(const uint8_t* data, size_t size) {
+  if (!scratch_area) init_work_buffers();
+  ReportStream in;
+  stream_over_memory(&in, data, size);
+  return read_report_stream(&in);
+}
+
+int open_report(const char* path) {
+  memset(person_numbers, 0, sizeof person_numbers);
+  int not_read = read_report(path);
+  report_open = 1;
+  if (!not_read) {
+    if (check_byte_of(report_check_sum) != loaded_header.check) return 1;
+    memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
+    if (restore_position)
+      restore_position(ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page});
+    return 1;
+  }
+  if (loaded_header.version != report_version &&
+      memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0) {
+    char text[64];
+    char ext[4];
+    snprintf(ext, sizeof ext, "%.3s", session ? session->ReportExt : "");
+    snprintf(text, sizeof text, "First Run Maint to Convert Old %s File.", ext);
+    exit_with_message(1, text);
+  }
+  // A new report: nothing of another file's header is carried into it.
+  memset(&loaded_header, 0, sizeof loaded_header);
+  memcpy(loaded_header.tag, report_tag, sizeof loaded_header.tag);
+  loaded_header.version = report_version;
+  init_all_screens();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+int save_report(const char* path, int final_save) { return save_report_file(path, final_save, 0); }
+
+int save_report_with_backup(const char* path, int final_save) {
+  return save_report_file(path, final_save, session && session->KeepBackup);
+}
+
+// ---------------------------------------------------------------------------------------
+// Work files
+
+void init_work_files(int check) {
+  init_work_buffers();
+  set_ensure_screens_hook(ensure_screens);
+  for (int a = 0; addendum_sections[a].identity; a++) {
+    addendum_sections[a].first_line = -1;
+    addendum_sections[a].resident = 0;
+  }
+  setup_expanded_memory(1);
+
+  if (addenda_need_swap()) {
+    free_pool_block();
+    uint8_t* block = static_cast<uint8_t*>(malloc(addendum_group_size));
+    if (!block) {
+      char text[96];
+      snprintf(text, sizeof text, "\a\r\nMemory allocation error.\r\n_fmalloc()=%u, size=%u\n", 0u,
+               unsigned(addendum_group_size));
+      exit_with_message(8, text);
+    }
+    pool_block = block;
+    point_pool_at(block);
+    reset_line_pool();
+  }
+
+  if (screens_need_swap()) {
+    uint32_t offset = 0;
+    for (int s = 0; load_table[s].fields; s++) {
+      load_table[s].swap_offset = offset;
+      offset += screen_swap_size(s);
+    }
+  }
+  if (addenda_need_swap())
+    for (int a = 0; addendum_sections[a].identity; a++)
+      addendum_sections[a].swap_offset = uint32_t(addendum_sections[a].group - 1) * addendum_group_size;
+
+  // The swap files in TEMP when it has room for them.
+  screen_swap_path[0] = addendum_swap_path[0] = 0;
+  screen_swap_in_temp = addendum_swap_in_temp = 0;
+  char temp[80];
+  temp_directory(temp, sizeof temp);
+  char name[13];
+  if (temp[0]) {
+    if (screens_need_swap()) {
+      swap_name(name, ".S$$");
+      snprintf(screen_swap_path, sizeof screen_swap_path, "%s%s", temp, name);
+      if (create_zero_file(screen_swap_path, screen_swap_total()) == 1) screen_swap_in_temp = 1;
+      else screen_swap_path[0] = 0;
+    }
+    if (addenda_need_swap()) {
+      swap_name(name, ".A$$");
+      snprintf(addendum_swap_path, sizeof addendum_swap_path, "%s%s", temp, name);
+      if (create_zero_file(addendum_swap_path, addendum_swap_total()) == 1) addendum_swap_in_temp = 1;
+      else addendum_swap_path[0] = 0;
+    }
+  }
+
+  char report_path[80];
+  build_report_path(report_path);
+  check_disk_space(check, report_path);
+
+  // The others beside the report.
+  if (screens_need_swap() && !screen_swap_in_temp) {
+    swap_name(name, ".S$$");
+    report_dir_path(screen_swap_path, name);
+    int r = create_zero_file(screen_swap_path, screen_swap_total());
+    if (r == 0) {
+      screen_swap_path[0] = 0;
+      exit_with_message(255, "Unable to Create Report Swap File.");
+    }
+  }
+  if (addenda_need_swap() && !addendum_swap_in_temp) {
+    swap_name(name, ".A$$");
+    report_dir_path(addendum_swap_path, name);
+    int r = create_zero_file(addendum_swap_path, addendum_swap_total());
+    if (r == 0) {
+      addendum_swap_path[0] = 0;
+      delete_swap_files();
+      exit_with_message(255, "Unable to Create AW Swap File.");
+    }
+  }
+
+  // Every addendum group starts empty in its place.
+  for (int g = 1; g <= highest_addendum_group(); g++) {
+    int first = 0;
+    while (addendum_sections[first].identity && addendum_sections[first].group != g) first++;
+    if (!addendum_sections[first].identity) continue;
+    if (addendum_sections[first].expanded_handle != -1) map_addendum_pages(first);
+    reset_line_pool();
+    addendum_sections[first].resident = 1;
+    write_resident_group();
+    addendum_sections[first].resident = 0;
+  }
+}
+
+void free_work_files(void) {
+  free_work_buffers();
+  release_expanded_memory();
+  free_pool_block();
+}
+
+void delete_swap_files(void) {
+  if (screen_swap_path[0]) delete_file(screen_swap_path);
+  if (addendum_swap_path[0]) delete_file(addendum_swap_path);
+  screen_swap_path[0] = addendum_swap_path[0] = 0;
+}
