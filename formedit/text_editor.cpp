@@ -46,7 +46,7 @@ uint8_t fallback_insert_mode = 1;
 
 // Where each offset of the text is shown, from the last layout. An offset past the area
 // has the line count as its line and the cell after the area's last cell.
-enum : uint8_t { cell_second = 1, cell_spill = 2, cell_overflow = 4 };
+enum : uint8_t { cell_second = 1, cell_spill = 2 };
 struct Cell {
   uint8_t row, col, line, flags;
 };
@@ -163,7 +163,6 @@ void layout(void) {
       flags |= cell_second;
       fresh[pen.line].b_used = pen.col - l.b_col + 1;
     } else if (pen.col >= l.a_col + l.a_width) {
-      flags |= cell_overflow;
       fresh[pen.line].overflow++;
     }
     // Past the printed length of the line (A and B together) when A ran over.
