@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/files.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
 #include "engine/expanded_setup.h"
@@ -292,11 +293,13 @@ void make_addenda_resident(int section) {
   save_window(box);
   put_text(12, 22, "Loading Addenda - Please Wait...(   )", 9);
   print_at(12, 55, 9, "%3d", section);
-  write_resident_group();
+  // A group that cannot be put away or fetched would come back wrong, and the next save
+  // would keep it so: the program stops, leaving the files on the disk as they are.
+  if (!write_resident_group()) exit_with_message(1, "Unable to Write AW Swap File.");
   for (int a = 0; addendum_sections[a].identity; a++)
     addendum_sections[a].resident = addendum_sections[a].group == sec.group;
   if (sec.expanded_handle != -1) map_addendum_pages(section);
-  else move_block(sec.group, 0);
+  else if (!move_block(sec.group, 0)) exit_with_message(1, "Unable to Read AW Swap File.");
   count_free_lines(sec.group);
   for (int a = 0; addendum_sections[a].identity; a++)
     if (addendum_sections[a].group == sec.group && addendum_sections[a].first_line == -1) give_new_line(a);

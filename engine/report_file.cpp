@@ -552,7 +552,11 @@ void init_work_files(int check) {
     if (addendum_sections[first].expanded_handle != -1) map_addendum_pages(first);
     reset_line_pool();
     addendum_sections[first].resident = 1;
-    write_resident_group();
+    // An empty group that cannot be written leaves a slot that would read as garbage.
+    if (!write_resident_group()) {
+      delete_swap_files();
+      exit_with_message(255, "Unable to Create AW Swap File.");
+    }
     addendum_sections[first].resident = 0;
   }
 }

@@ -96,27 +96,75 @@ int seek_to(int handle, uint32_t offset) {
   return ok;
 }
 
-// One swap record: the 16-bit length (value and NUL) and the bytes. Into out
-// (work_buffer_size bytes); a record that cannot be read gives an empty value.
-void read_swap_record(int handle, char* out) {
-  uint8_t ok = 0;
-  uint8_t len[2];
-  out[0] = 0;
-  if (file_read(&ok, handle, len, 2) != 2 || !ok) return;
-  unsigned n = unsigned(len[0] | len[1] << 8);
-  unsigned take = n < unsigned(work_buffer_size) ? n : unsigned(work_buffer_size);
-  long got = file_read(&ok, handle, out, take);
-  if (!ok || got < 0) got = 0;
-  out[got < work_buffer_size ? got : work_buffer_size - 1] = 0;
-  if (take < n) file_seek(&ok, handle, long(n - take), 1);
+// A screen's slot of the swap file is moved in one piece: one seek and one read or
+// write. Its image holds, per field, the 16-bit length (value and NUL) and the bytes.
+struct SlotImage {
+  uint8_t* data;
+  uint32_t size;   // bytes of the slot
+  uint32_t pos;    // next record
+};
+
+// Opens the swap file for the screen's slot; -1 when it cannot be opened.
+int open_slot(int s, SlotImage* image) {
+  int h = open_swap();
+  if (h < 0) return -1;
+  image->size = screen_swap_size(s);
+  image->pos = 0;
+  image->data = static_cast<uint8_t*>(alloc_or_die(image->size));
+  memset(image->data, 0, image->size);
+  if (!seek_to(h, load_table[s].swap_offset)) {
+    close_file(h);
+    free(image->data);
+    return -1;
+  }
+  return h;
 }
 
-int write_swap_record(int handle, const char* value) {
+// 1 when the whole slot was read.
+int read_slot(int h, SlotImage* image) {
   uint8_t ok = 0;
-  size_t n = strlen(value) + 1;
-  uint8_t len[2] = {uint8_t(n & 0xFF), uint8_t(n >> 8)};
-  if (file_write(&ok, handle, len, 2) != 2 || !ok) return 0;
-  return file_write(&ok, handle, value, unsigned(n)) == long(n) && ok;
+  return file_read(&ok, h, image->data, unsigned(image->size)) == long(image->size) && ok;
+}
+
+// The next record's value into out (work_buffer_size bytes); empty past the records.
+void slot_value(SlotImage* image, char* out) {
+  out[0] = 0;
+  if (image->size - image->pos < 2) {
+    image->pos = image->size;
+    return;
+  }
+  uint32_t n = uint32_t(image->data[image->pos] | image->data[image->pos + 1] << 8);
+  image->pos += 2;
+  if (n > image->size - image->pos) n = image->size - image->pos;
+  uint32_t take = n < uint32_t(work_buffer_size - 1) ? n : uint32_t(work_buffer_size - 1);
+  memcpy(out, image->data + image->pos, take);
+  out[take] = 0;
+  image->pos += n;
+}
+
+// Appends a record; the value is cut to the field's width, so the slot never overflows.
+void slot_put(SlotImage* image, const char* value, const FieldDef& f) {
+  char cut[work_buffer_size];
+  cut_value(cut, value, f);
+  uint32_t n = uint32_t(strlen(cut) + 1);
+  image->data[image->pos] = uint8_t(n & 0xFF);
+  image->data[image->pos + 1] = uint8_t(n >> 8);
+  memcpy(image->data + image->pos + 2, cut, n);
+  image->pos += 2 + n;
+}
+
+// Writes the records and closes; 1 when all were written.
+int write_slot(int h, SlotImage* image) {
+  uint8_t ok = 0;
+  int written = file_write(&ok, h, image->data, unsigned(image->pos)) == long(image->pos) && ok;
+  close_file(h);
+  free(image->data);
+  return written;
+}
+
+void close_slot(int h, SlotImage* image) {
+  close_file(h);
+  free(image->data);
 }
 
 // The initial value of a field in a new report (into out, width + 1 bytes at least).
@@ -321,15 +369,16 @@ int load_screen(int s) {
       cut_value(field_value(fields[k]), work_buffer, fields[k]);
     }
   } else {
-    int h = open_swap();
-    if (h < 0) exit_with_message(1, "Unable to read screen!");
-    int placed = seek_to(h, e.swap_offset);
+    SlotImage image;
+    int h = open_slot(s, &image);
+    // A slot that cannot be read would load wrong values, which the next save would
+    // keep: that stops like a swap file that cannot be opened.
+    if (h < 0 || !read_slot(h, &image)) exit_with_message(1, "Unable to read screen!");
     for (int k = 0; !is_field_end(fields[k]); k++) {
-      if (placed) read_swap_record(h, work_buffer);
-      else work_buffer[0] = 0;
+      slot_value(&image, work_buffer);
       cut_value(field_value(fields[k]), work_buffer, fields[k]);
     }
-    close_file(h);
+    close_slot(h, &image);
   }
   e.resident = 1;
   return 1;
@@ -345,14 +394,13 @@ int unload_screen(int s) {
     uint8_t* end = expanded_end(s);
     for (int k = 0; !is_field_end(fields[k]); k++) at = copy_to_expanded(at, end, field_value(fields[k]));
   } else {
-    int h = open_swap();
+    SlotImage image;
+    int h = open_slot(s, &image);
     if (h < 0) return 0;
-    // A record that cannot be written keeps the screen resident: its values are only
-    // in the buffers.
-    int ok = seek_to(h, e.swap_offset);
-    for (int k = 0; ok && !is_field_end(fields[k]); k++) ok = write_swap_record(h, field_value(fields[k]));
-    close_file(h);
-    if (!ok) return 0;
+    for (int k = 0; !is_field_end(fields[k]); k++) slot_put(&image, field_value(fields[k]), fields[k]);
+    // A slot that cannot be written keeps the screen resident: its values are only in
+    // the buffers.
+    if (!write_slot(h, &image)) return 0;
   }
   free_field_buffers(fields);
   e.resident = 0;
@@ -429,15 +477,14 @@ void init_screen_values(FieldDef* fields, int s) {
     }
     return;
   }
-  int h = open_swap();
+  SlotImage image;
+  int h = open_slot(s, &image);
   if (h < 0) exit_with_message(1, "Unable to Write Screen File\n");
-  int ok = seek_to(h, e.swap_offset);
-  for (int k = 0; ok && !is_field_end(fields[k]); k++) {
+  for (int k = 0; !is_field_end(fields[k]); k++) {
     initial_value(fields[k], work_buffer);
-    ok = write_swap_record(h, work_buffer);
+    slot_put(&image, work_buffer, fields[k]);
   }
-  close_file(h);
-  if (!ok) exit_with_message(1, "Unable to Write Screen File\n");
+  if (!write_slot(h, &image)) exit_with_message(1, "Unable to Write Screen File\n");
 }
 
 void init_all_screens(void) {
@@ -540,16 +587,16 @@ int read_screen_values(ReportStream* in, FieldDef* fields, int s) {
     }
     return complete;
   }
-  int h = open_swap();
+  SlotImage image;
+  int h = open_slot(s, &image);
   if (h < 0) exit_with_message(1, "Cannot Write Screen File\n");
-  int placed = seek_to(h, e.swap_offset);
   for (int k = 0; !is_field_end(fields[k]); k++) {
     if (!next_value(in, work_buffer)) complete = 0;
-    cut_value(value, work_buffer, fields[k]);
-    if (placed && !write_swap_record(h, value)) placed = 0;
+    slot_put(&image, work_buffer, fields[k]);
   }
-  close_file(h);
-  return complete && placed;
+  // A value that could not be kept must not turn the report into a new one.
+  if (!write_slot(h, &image)) exit_with_message(1, "Cannot Write Screen File\n");
+  return complete;
 }
 
 int write_screen_values(ReportStream* out, FieldDef* fields, int s, int release) {
@@ -573,14 +620,15 @@ int write_screen_values(ReportStream* out, FieldDef* fields, int s, int release)
     }
     return 1;
   }
-  int h = open_swap();
+  SlotImage image;
+  int h = open_slot(s, &image);
   if (h < 0) return 0;
-  int ok = seek_to(h, e.swap_offset);
+  int ok = read_slot(h, &image);
   for (int k = 0; ok && !is_field_end(fields[k]); k++) {
-    read_swap_record(h, work_buffer);
+    slot_value(&image, work_buffer);
     ok = put_value(out, work_buffer);
   }
-  close_file(h);
+  close_slot(h, &image);
   return ok;
 }
 
