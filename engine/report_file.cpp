@@ -103,6 +103,15 @@ void temp_directory(char* out, size_t size) {
   }
 }
 
+// out (80 bytes) = directory + name; "" when it would not fit.
+void join_path(char* out, const char* directory, const char* name) {
+  size_t d = strlen(directory), n = strlen(name);
+  out[0] = 0;
+  if (d + n >= 80) return;
+  memcpy(out, directory, d);
+  memcpy(out + d, name, n + 1);
+}
+
 void swap_name(char* out, const char* extension) {
   char base[13];
   report_base_name(base);
@@ -507,13 +516,13 @@ void init_work_files(int check) {
   if (temp[0]) {
     if (screens_need_swap()) {
       swap_name(name, ".S$$");
-      snprintf(screen_swap_path, sizeof screen_swap_path, "%s%s", temp, name);
+      join_path(screen_swap_path, temp, name);
       if (create_zero_file(screen_swap_path, screen_swap_total()) == 1) screen_swap_in_temp = 1;
       else screen_swap_path[0] = 0;
     }
     if (addenda_need_swap()) {
       swap_name(name, ".A$$");
-      snprintf(addendum_swap_path, sizeof addendum_swap_path, "%s%s", temp, name);
+      join_path(addendum_swap_path, temp, name);
       if (create_zero_file(addendum_swap_path, addendum_swap_total()) == 1) addendum_swap_in_temp = 1;
       else addendum_swap_path[0] = 0;
     }

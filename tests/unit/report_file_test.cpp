@@ -209,9 +209,10 @@ TEST_F(ReportFile, ReadsEveryValueAndTheHeader) {
   ASSERT_EQ(read_report_bytes(file.data(), file.size()), 0);
   EXPECT_EQ(check_byte_of(report_check_sum), loaded_header.check);
   EXPECT_EQ(current_values(), values);
-  EXPECT_EQ(loaded_header.person[4], 15);
+  uint16_t appraiser = loaded_header.person[4], carried = loaded_header.carried_value;
+  EXPECT_EQ(appraiser, 15);
   EXPECT_EQ(std::string(loaded_header.carried_text), "CARRIED");
-  EXPECT_EQ(loaded_header.carried_value, 0x1234);
+  EXPECT_EQ(carried, 0x1234);
 }
 
 // Older versions get empty fields where later versions added them; every other value
@@ -279,7 +280,8 @@ TEST_F(ReportFile, WhatCannotBeReadIsANewReport) {
     EXPECT_EQ(open_report("C:\\DAT\\TEST.FRR"), 0);
     EXPECT_EQ(std::string(loaded_header.tag), "FRR:");
     EXPECT_EQ(loaded_header.version, 5);
-    EXPECT_EQ(loaded_header.carried_value, 0);
+    uint16_t carried = loaded_header.carried_value;
+    EXPECT_EQ(carried, 0);
     std::vector<std::string> v = current_values();
     for (int n = 0; n < form_field_count; n++) {
       const FieldDef& f = field_at(n);
@@ -330,7 +332,7 @@ TEST_F(ReportFile, TooLongValuesAreCutAndNumbersLoseSpacesOrBecomeAsterisks) {
   init_work_buffers();
   int room_count = screen_first_field(scr_sf_grid_1) + 12;
   ASSERT_EQ(field_type(field_at(room_count)), ft_number);
-  ASSERT_EQ(field_at(room_count).width, 4);
+  ASSERT_EQ(int(field_at(room_count).width), 4);
   std::vector<std::string> values = distinct_values();
   values[size_t(room_count)] = "   12345";
   values[size_t(room_count + 29)] = "  123";
