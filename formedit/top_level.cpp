@@ -88,17 +88,22 @@ void run_top_level(uint16_t first_key) {
   uint16_t next = first_key, cmd = 0;
   for (;;) {
     if (is_exit_key(next) || is_exit_key(cmd)) break;
-    int menu_before = walk.current_menu;
     in_form_mark = 1;
-    cmd = walk.menu_first ? static_cast<uint16_t>(key_shift_f1) : run_form_walk(next, 0);
+    int walked = !walk.menu_first;
+    cmd = walked ? run_form_walk(next, 0) : static_cast<uint16_t>(key_shift_f1);
     walk.resume_page = 0;
     if (cmd == key_f1 || cmd == key_shift_f1) {
+      // The position to come back to with F4: the page the walk was on, in the menu of
+      // that page (the walk may have paged into the other menu; a menu letter at the
+      // end-of-page prompt changes the menu without a walk).
+      int kept_menu = walked ? walk.menu_at_entry : walk.current_menu;
       char kept_section = 0;
-      int kept_page = 0, kept_field = 0;
+      int kept_index = 0, kept_page = 0, kept_field = 0;
       if (walk.current_menu < menu_count()) {
         kept_section = walk.current_section;
-        kept_page = walk.current_page;
-        kept_field = walk.start_field;
+        kept_index = walk.current_page;
+        kept_page = walk.page_number;
+        kept_field = walk.current_field > 0 ? walk.current_field : 0;
       } else {
         next = 0;
         cmd = key_shift_f1;
@@ -108,10 +113,12 @@ void run_top_level(uint16_t first_key) {
         if (walk.menu_first && is_section_key(cmd)) {
           walk.menu_first = 0;
           next = cmd;
+          kept_section = static_cast<char>(cmd);
+          kept_index = first_page_of(cmd);
           kept_page = kept_field = 0;
         }
         if (!is_section_key(cmd) && !is_trailing_key(cmd) && !is_menu_leaving_key(cmd)) continue;
-        if (walk.current_menu != menu_before && !is_trailing_key(cmd)) break;
+        if (walk.current_menu != kept_menu && !is_trailing_key(cmd)) break;
         if (is_section_key(cmd) || is_trailing_key(cmd)) {
           walk.resume_field = -1;
           walk.resume_page = 0;
@@ -119,7 +126,7 @@ void run_top_level(uint16_t first_key) {
         }
         if (is_menu_leaving_key(cmd)) break;
       }
-      if (walk.current_menu != menu_before) {
+      if (walk.current_menu != kept_menu) {
         walk.position_restored = 0;
         walk.resume_section = 0;
         walk.resume_page = 0;
@@ -127,9 +134,15 @@ void run_top_level(uint16_t first_key) {
         next = cmd;
         continue;
       }
+      // Back at the kept position: the saved report names it, and F4 walks there.
       walk.current_section = kept_section;
-      walk.current_page = kept_page;
+      walk.current_page = kept_index;
+      walk.page_number = kept_page;
       walk.start_field = kept_field;
+      if (cmd == key_f4) {
+        next = static_cast<uint8_t>(kept_section);
+        walk.resume_page = kept_page;
+      }
     }
     if (cmd == key_f4) walk.position_restored = 1;
     if (cmd == key_f3) break;

@@ -84,7 +84,7 @@ TEST_F(Formedit, TheStopWaitsForEnterOnly) {
 TEST_F(Formedit, EitherRightLetsTheProgramRun) {
   for (uint8_t rights : {0x01, 0x04, 0x05}) {
     poke_byte(area, user_rights, rights);
-    RunResult r = formedit({"TEST.FRR"}, "{F3}");
+    RunResult r = formedit({"TEST.FRR"}, "{F3}Y");
     EXPECT_EQ(r.exit_code, 0) << int(rights) << r.err;
   }
 }
@@ -97,7 +97,9 @@ TEST_F(Formedit, WithoutAReportNameItGoesBack) {
   EXPECT_EQ(text_at(bytes(), next_command), "SOMETHING.EXE X");
 }
 
-// Each exit key, pressed on a page, leaves its command lines and its message.
+// Each exit key, pressed where it acts (F3 and Esc on a page, answered at their prompts;
+// the comparables and listing keys on a grid page, confirmed; Alt-P on the section
+// menu), leaves its command lines and its message.
 TEST_F(Formedit, ExitKeysChainToTheirPrograms) {
   struct Case {
     const char* keys;
@@ -107,12 +109,12 @@ TEST_F(Formedit, ExitKeysChainToTheirPrograms) {
   };
   const std::string own = "P:\\FORMEDIT.EXE TEST.FRR";
   Case cases[] = {
-      {"{F3}", "fylo.exe", nullptr, "Loading File Selector..."},
-      {"{Esc}", "fylo.exe", nullptr, "Loading File Selector..."},
-      {"{Alt-C}", "P:\\GRADO.EXE TEST.FRR", "own", "Loading Comps Import Program..."},
-      {"{Alt-E}", "P:\\GRADO.EXE TEST.FRR -A", "own", "Loading Comps Export Program..."},
-      {"{Alt-P}", "P:\\FORMPRINT.EXE TEST.FRR", "own", "Loading Print Program..."},
-      {"{Alt-M}", "P:\\LISTO.EXE TEST.FRR", "own", "Loading MLS Program..."},
+      {"{F3}Y", "fylo.exe", nullptr, "Loading File Selector..."},
+      {"{Esc}Y", "fylo.exe", nullptr, "Loading File Selector..."},
+      {"{F1}{PgDn}b{Alt-C}Y", "P:\\GRADO.EXE TEST.FRR", "own", "Loading Comps Import Program..."},
+      {"{F1}{PgDn}b{Alt-E}Y", "P:\\GRADO.EXE TEST.FRR -A", "own", "Loading Comps Export Program..."},
+      {"{F1}{Alt-P}", "P:\\FORMPRINT.EXE TEST.FRR", "own", "Loading Print Program..."},
+      {"{F1}{PgDn}b{Alt-M}Y", "P:\\LISTO.EXE TEST.FRR", "own", "Loading MLS Program..."},
   };
   poke_byte(area, startup_on_exit, 0);
   for (const Case& c : cases) {
@@ -140,7 +142,7 @@ TEST_F(Formedit, ExitKeysChainToTheirPrograms) {
 
 TEST_F(Formedit, StartupOnExitChoosesTheFileSelector) {
   poke_byte(area, startup_on_exit, 1);
-  RunResult r = formedit({"TEST.FRR"}, "{F3}");
+  RunResult r = formedit({"TEST.FRR"}, "{F3}Y");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(text_at(bytes(), next_command), "starlo.exe");
 }
@@ -151,9 +153,9 @@ TEST_F(Formedit, SectionMenuLeadsToASectionAndOut) {
   RunResult r = formedit({"TEST.FRR"}, "{dump}{F1}{dump}c{dump}{F1}{Alt-P}");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ASSERT_GE(r.snapshots.size(), 4u);
-  EXPECT_TRUE(r.snapshots[0].contains("Section A"));
+  EXPECT_TRUE(r.snapshots[0].contains("*** Subject ***"));
   EXPECT_TRUE(r.snapshots[1].contains("Menu A"));
-  EXPECT_TRUE(r.snapshots[2].contains("Section C"));
+  EXPECT_TRUE(r.snapshots[2].contains("*** 2. Description of Neighborhood ***"));
   EXPECT_TRUE(r.snapshots[2].contains("MENU"));   // walked from the menu
   EXPECT_EQ(text_at(bytes(), next_command), "P:\\FORMPRINT.EXE TEST.FRR");
 }

@@ -213,7 +213,7 @@ TEST_F(Chain, KeyScriptRunningOutInTheSelectorEndsWithCode3) {
 // back through the ReturnCommand, and F3 back to the file selector; one key script
 // drives all three programs.
 TEST_F(Launcher, WholeChainWithFormeditUnderOneKeyScript) {
-  RunResult r = kavir_run({}, {}, "{F2}TEST{Enter}{Alt-M}{dump}{Enter}{F3}{dump}{Esc}");
+  RunResult r = kavir_run({}, {}, "{F2}TEST{Enter}{F1}{PgDn}b{Alt-M}Y{dump}{Enter}{F3}Y{dump}{Esc}");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> expected = {
     "Loading MLS Program...",                                       // formedit leaves

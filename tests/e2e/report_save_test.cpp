@@ -97,7 +97,7 @@ struct ReportSave : ::testing::Test {
 };
 
 TEST_F(ReportSave, ANewReportIsCreatedSavedAndReopened) {
-  RunResult r = formedit("{F3}");
+  RunResult r = formedit("{F3}Y");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_EQ(check(report), 0);
   RunResult dump = run(FORMTOOL_BIN, {"dump", report});
@@ -108,11 +108,11 @@ TEST_F(ReportSave, ANewReportIsCreatedSavedAndReopened) {
   EXPECT_FALSE(file_exists(backup));    // nothing to keep the first time
   Bytes first = read_bytes(report);
 
-  // Reopened: an existing report starts at the section menu; saved again, the previous
-  // report becomes the backup.
-  r = formedit("{dump}{F3}");
+  // Reopened: an existing report starts where it was left (the subject page); saved
+  // again, the previous report becomes the backup.
+  r = formedit("{dump}{F3}Y");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(r.snapshots.at(0).contains("Menu A")) << r.snapshots.at(0).screen();
+  EXPECT_TRUE(r.snapshots.at(0).contains("*** Subject ***")) << r.snapshots.at(0).screen();
   EXPECT_EQ(read_bytes(backup), first);
   EXPECT_EQ(check(report), 0);
   RunResult json = run(FORMTOOL_BIN, {"dump", report, "--json"});

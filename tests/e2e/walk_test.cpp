@@ -1,0 +1,371 @@
+// The page walk and the section menus under key scripts: paging through both menus and off
+// their ends, browse mode, the grid columns' own start fields, the section menus and the
+// menu chooser, F4, the automatic save, the exit warning, the end-of-page answers, and the
+// comparables commands of the grid pages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/form_tables.h"
+#include "run_support.h"
+
+namespace {
+
+constexpr size_t next_command = 0;
+constexpr size_t block = 254;
+constexpr size_t auto_save_interval = block + 1496, comparables_as_child = block + 1513;
+constexpr size_t keep_backup = block + 1423;
+
+struct Walk : ::testing::Test {
+  TempDir home;
+  std::string area = home.file("area.bin");
+  std::string dat = home.file("c/KAVIR/DAT");
+  std::string report = dat + "/TEST.FRR";
+
+  void SetUp() override {
+    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    write_file(dat + "/.keep", "");
+    write_file(home.file("c/KAVIR/DEF/.keep"), "");
+    write_file(home.file("c/KAVIR/ADD/.keep"), "");
+    poke_byte(area, auto_save_interval, 0);
+    poke_byte(area, keep_backup, 0);
+  }
+
+  EnvChanges env() const {
+    return {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}, {"KAVIR_HOME", home.path},
+            {"TEMP", std::nullopt}};
+  }
+
+  RunResult formedit(const std::string& keys, std::vector<std::string> args = {"TEST.FRR"},
+                     EnvChanges extra = {}, RunOptions options = {}) {
+    EnvChanges e = env();
+    for (auto& [k, v] : extra) e[k] = v;
+    return run(FORMEDIT_BIN, args, e, keys, options);
+  }
+
+  std::string next() const { return text_at(read_bytes(area), next_command); }
+};
+
+// The position indicator at the top left: "AB-1-3".
+std::string indicator(const Snapshot& s) {
+  std::string row = s.text(0, 0, 10);
+  return row.substr(0, row.find(' '));
+}
+
+bool prompt_shown(const Snapshot& s) { return s.text(24, 0, 21) == "Are these OK <Y/N>? Y"; }
+
+const std::vector<Snapshot>& snaps(const RunResult& r, size_t at_least) {
+  EXPECT_GE(r.snapshots.size(), at_least) << r.err;
+  return r.snapshots;
+}
+
+std::string repeat(const std::string& keys, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += keys;
+  return s;
+}
+
+// The menus, every item in its place and colour class, and the cursor in the brackets.
+TEST_F(Walk, MenuScreensShowTheirItems) {
+  RunResult r = formedit("{F1}{dump}{PgDn}{dump}{F1}{dump}{F3}");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  const Snapshot& a = s[0];
+  EXPECT_EQ(a.text(0, 22, 41), "RESIDENTIAL APPRAISAL FIELD REVIEW REPORT");
+  EXPECT_EQ(a.text(1, 26, 27), "Please Make a Selection < >");
+  EXPECT_EQ(a.text(2, 27, 10), "F3 to Exit");
+  EXPECT_EQ(a.text(2, 40, 12), "<ALT-H> Help");
+  EXPECT_EQ(a.text(3, 37, 6), "Menu A");
+  EXPECT_EQ(a.text(7, 2, 10), "A. Subject");
+  EXPECT_EQ(a.text(14, 2, 34), "H. Comparables, Confirmed      (7)");
+  EXPECT_EQ(a.text(13, 41, 38), "P. Cooperative Unit, Completeness (14)");
+  EXPECT_EQ(a.text(14, 47, 28), "and Accuracy of Description.");
+  EXPECT_EQ(a.text(16, 44, 15), "Client Use Only");
+  EXPECT_EQ(a.text(22, 32, 16), "<PgDn> Next Menu");
+  EXPECT_EQ(a.text(24, 59, 18), "<Alt> A - ADDENDUM");
+  EXPECT_EQ(a.text(19, 73, 7), "1.63.??");
+  EXPECT_EQ(a.text(5, 0, 1), "┌");
+  EXPECT_EQ(a.text(19, 38, 1), "┘");
+  EXPECT_EQ(a.cursor_row, 1);
+  EXPECT_EQ(a.cursor_col, 51);
+  // Titles in colour 0, items in colour 1, page headings in colour 4: three attributes.
+  EXPECT_NE(a.attr(0, 22), a.attr(7, 2));
+  EXPECT_NE(a.attr(4, 2), a.attr(7, 2));
+  EXPECT_EQ(a.attr(7, 2), a.attr(7, 41));
+
+  const Snapshot& b = s[1];
+  EXPECT_EQ(b.text(3, 37, 6), "Menu B");
+  EXPECT_EQ(b.text(7, 2, 31), "Single Family Supplemental Data");
+  EXPECT_EQ(b.text(9, 72, 7), "Comp #3");
+  EXPECT_EQ(b.text(11, 74, 2), "I.");
+  EXPECT_EQ(b.text(18, 2, 10), "K. Invoice");
+  EXPECT_EQ(b.text(20, 42, 9), "Q. Custom");
+  EXPECT_EQ(b.text(22, 30, 20), "<PgUp> Previous Menu");
+  EXPECT_EQ(b.text(21, 73, 7), "1.63.??");
+  EXPECT_EQ(b.text(8, 10, 1), "┬");    // the dividers between the grid columns
+  EXPECT_EQ(b.text(12, 70, 1), "┴");
+  EXPECT_EQ(b.attr(7, 2), a.attr(0, 22));
+
+  const Snapshot& c = s[2];
+  EXPECT_EQ(c.text(7, 14, 44), "A. Residential Appraisal Field Review Report");
+  EXPECT_EQ(c.text(8, 14, 16), "B. Miscellaneous");
+  EXPECT_EQ(c.text(14, 12, 15), "<Alt> P - PRINT");
+  EXPECT_EQ(c.text(14, 53, 14), "<Alt> D - DRAW");
+  EXPECT_EQ(c.text(10, 73, 7), "1.63.??");
+  EXPECT_EQ(c.cursor_row, 1);
+  EXPECT_EQ(c.cursor_col, 51);
+}
+
+// PgDn through every page of Menu A goes on with Menu B's first page, PgUp from there
+// shows Menu A's last page, and PgDn past Menu B's last page brings up the chooser with
+// Menu A selected.
+TEST_F(Walk, PagingPastTheEndOfEachMenu) {
+  // With the custom field file the custom page has fields to edit (without it the walk
+  // passes the page at once).
+  write_file(home.file("c/2000.FRM"), read_file(std::string(SOURCE_DIR) + "/data/2000.FRM"));
+  RunOptions in_c;
+  in_c.cwd = home.file("c");
+  std::string keys = repeat("{PgDn}", menu_a_page_count - 1) + "{dump}{PgDn}{dump}{PgUp}{dump}" +
+                     "{PgDn}" + repeat("{PgDn}", menu_b_page_count - 1) + "{dump}{PgDn}{dump}" +
+                     "{Enter}{dump}{F3}";
+  RunResult r = formedit(keys, {"TEST.FRR"}, {}, in_c);
+  const auto& s = snaps(r, 6);
+  ASSERT_GE(s.size(), 6u);
+  EXPECT_EQ(indicator(s[0]), "AQ-2-1");
+  EXPECT_TRUE(prompt_shown(s[0]));
+  EXPECT_EQ(indicator(s[1]), "BA-1-1");
+  EXPECT_EQ(indicator(s[2]), "AQ-2-1");
+  EXPECT_EQ(indicator(s[3]), "BQ-1-1");
+  EXPECT_TRUE(s[3].contains("*** CUSTOM ***"));
+  EXPECT_EQ(s[4].text(8, 14, 16), "B. Miscellaneous");   // the chooser
+  EXPECT_EQ(s[5].text(3, 37, 6), "Menu A");               // Enter kept Menu A
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// PgDn shows the next page in browse mode: the indicator ends in -1 and the end-of-page
+// prompt is up at once; Y moves on, N edits the page from its first field.
+TEST_F(Walk, BrowseModeAfterPgDn) {
+  RunResult r = formedit("{PgDn}{dump}Y{dump}{PgUp}{dump}N{dump}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  EXPECT_EQ(indicator(s[0]), "AB-1-1");
+  EXPECT_TRUE(s[0].contains("*** 1. Sales and Refinance History ***"));
+  EXPECT_TRUE(prompt_shown(s[0]));
+  EXPECT_EQ(s[0].cursor_row, 24);
+  EXPECT_EQ(s[0].cursor_col, 20);
+  EXPECT_TRUE(s[1].contains("*** 2. Description of Neighborhood ***"));
+  EXPECT_FALSE(prompt_shown(s[1]));
+  EXPECT_TRUE(prompt_shown(s[2]));
+  EXPECT_EQ(indicator(s[2]), "AB-1-1");
+  EXPECT_FALSE(prompt_shown(s[3]));
+  EXPECT_EQ(indicator(s[3]), "AB-1-1");
+  EXPECT_NE(s[3].cursor_row, 24);
+}
+
+// Up from the first field shows the previous page with the prompt; Up at the prompt puts
+// the cursor on that page's last editable field.
+TEST_F(Walk, UpFromTheFirstFieldGoesBackWithThePrompt) {
+  RunResult r = formedit("{PgDn}N{Up}{dump}{Up}{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(s[0].contains("*** Subject ***"));
+  EXPECT_TRUE(prompt_shown(s[0]));
+  EXPECT_FALSE(prompt_shown(s[1]));
+  EXPECT_EQ(indicator(s[1]), "AA-1-" + std::to_string(count_fields(menu_a_pages[0].fields)));
+}
+
+// Each section of a shared grid page starts in its own column: section C of Menu B is
+// comparable 2's column, field 48.
+TEST_F(Walk, GridSectionsStartInTheirColumn) {
+  RunResult r = formedit("{F1}{PgDn}c{dump}{F1}f{dump}{F1}i{dump}{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(indicator(s[0]), "BC-1-49");
+  EXPECT_EQ(indicator(s[1]), "BF-1-1");
+  EXPECT_EQ(indicator(s[2]), "BI-1-34");
+}
+
+// "k" in Menu B's section menu walks to the invoice, from the menu ("MENU" on the status
+// row, so F4 goes back to where the menu was opened).
+TEST_F(Walk, LetterKInMenuBIsTheInvoice) {
+  RunResult r = formedit("{F1}{PgDn}b{dump}{F1}k{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(s[1].contains("*** INVOICE ***"));
+  EXPECT_EQ(indicator(s[1]), "BK-1-1");
+  EXPECT_EQ(s[1].text(24, 10, 4), "MENU");
+}
+
+// F4 returns from the section menu to the field being edited, but only from the menu the
+// walk came from: after PgDn to the other menu it does nothing, after PgUp it works again.
+TEST_F(Walk, F4ReturnsOnlyToTheMenuItCameFrom) {
+  RunResult r = formedit("{PgDn}{PgDn}N{Enter}{F1}{dump}{F4}{dump}{F1}{PgDn}{F4}{dump}{PgUp}{F4}{dump}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  EXPECT_EQ(s[0].text(3, 37, 6), "Menu A");
+  EXPECT_EQ(indicator(s[1]), "AC-1-3");   // Enter passed the group's second box
+  EXPECT_EQ(s[2].text(3, 37, 6), "Menu B");
+  EXPECT_EQ(indicator(s[3]), "AC-1-3");
+}
+
+// A walk started from the menu is a side trip: F4 on its page goes back to the position
+// the menu was opened from.
+TEST_F(Walk, F4FromAMenuWalkGoesBackToTheKeptPosition) {
+  RunResult r = formedit("{PgDn}N{F1}q{dump}{F4}{dump}{F4}{dump}{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(indicator(s[0]), "AQ-1-1");
+  EXPECT_EQ(s[0].text(24, 10, 4), "MENU");
+  EXPECT_EQ(indicator(s[1]), "AB-1-1");
+  EXPECT_NE(s[1].text(24, 10, 4), "MENU");
+  EXPECT_EQ(indicator(s[2]), "AB-1-1");   // outside menu mode F4 stays in the field
+}
+
+// The automatic save counts page displays from the interval down: with an interval of 3
+// the first save comes with the fourth page display, the next with the seventh.
+TEST_F(Walk, AutomaticSaveCountsPageDisplays) {
+  poke_byte(area, auto_save_interval, 3);
+  // Displays: 1 AA (typed into), 2 AB, 3 AC, 4 AD (saved); then AD's explanation is typed
+  // into, 5 AE, 6 AF, 7 AG (saved).
+  const std::string to_third = "ALPHA{PgDn}{F10}";
+  const std::string to_fourth = to_third + "{F10}";
+  const std::string to_sixth = to_fourth + "{Up}BRAVO{PgDn}{F10}";
+  const std::string to_seventh = to_sixth + "{F10}";
+  struct Case {
+    std::string keys;
+    bool saved;
+    bool with_bravo;
+  };
+  const Case cases[] = {
+      {to_third, false, false},
+      {to_fourth, true, false},
+      {to_sixth, true, false},
+      {to_seventh, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::remove(report.c_str());
+    RunResult r = formedit(c.keys);   // the keys run out: no save on exit
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    ASSERT_EQ(file_exists(report), c.saved);
+    if (!c.saved) continue;
+    std::string bytes = read_file(report);
+    EXPECT_NE(bytes.find("ALPHA"), std::string::npos);
+    EXPECT_EQ(bytes.find("BRAVO") != std::string::npos, c.with_bravo);
+  }
+}
+
+// Esc asks before leaving without saving: N goes back to the same field, and the program
+// saves on exit as usual; Y leaves without a save; F3 at the warning saves and leaves.
+TEST_F(Walk, EscapeAsksBeforeLeavingWithoutSaving) {
+  {
+    RunResult r = formedit("ONE{Esc}{dump}N{dump}{F3}Y");
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_TRUE(s[0].contains("WARNING!"));
+    EXPECT_TRUE(s[0].contains("You Are About To Exit Without Saving"));
+    EXPECT_TRUE(s[0].contains("or F3 to Save and Exit"));
+    EXPECT_EQ(s[0].cursor_row, 11);
+    EXPECT_EQ(s[0].cursor_col, 52);
+    EXPECT_FALSE(s[1].contains("WARNING!"));
+    EXPECT_EQ(indicator(s[1]), "AA-1-1");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file(report).find("ONE"), std::string::npos);
+  }
+  std::remove(report.c_str());
+  {
+    RunResult r = formedit("TWO{Esc}Y");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(file_exists(report));
+    EXPECT_EQ(next(), "starlo.exe");
+  }
+  {
+    RunResult r = formedit("THREE{Esc}{F3}");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file(report).find("THREE"), std::string::npos);
+    EXPECT_EQ(next(), "starlo.exe");
+  }
+}
+
+// The section menu's Esc asks the same question.
+TEST_F(Walk, EscapeOnTheMenuAsksToo) {
+  RunResult r = formedit("FOUR{F1}{Esc}{dump}N{dump}{Esc}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(s[0].contains("WARNING!"));
+  EXPECT_EQ(s[1].text(3, 37, 6), "Menu A");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(file_exists(report));
+}
+
+// At "Are these OK <Y/N>? Y" a digit jumps that many tenths into the page.
+TEST_F(Walk, DigitAnswerJumpsIntoThePage) {
+  // The sales history page: 30 fields, all of them editable.
+  ASSERT_EQ(count_fields(menu_a_pages[1].fields), 30);
+  RunResult r = formedit("{PgDn}5{dump}{PgDn}{PgUp}0{dump}{PgDn}{PgUp}9{dump}{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(indicator(s[0]), "AB-1-16");
+  EXPECT_EQ(indicator(s[1]), "AB-1-1");
+  EXPECT_EQ(indicator(s[2]), "AB-1-28");
+  EXPECT_FALSE(prompt_shown(s[0]));
+}
+
+// Shift-F10 on a page asks "Are these OK"; a menu letter then switches to that menu's
+// section menu, other letters are not taken.
+TEST_F(Walk, ShiftF10ThenAMenuLetter) {
+  RunResult r = formedit("{F1}{PgDn}k{Shift-F10}{dump}c{dump}a{dump}b{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_TRUE(prompt_shown(s[0]));
+  EXPECT_TRUE(prompt_shown(s[1]));   // "c" is no menu letter
+  EXPECT_TRUE(s[1].contains("*** INVOICE ***"));
+  EXPECT_EQ(s[2].text(3, 37, 6), "Menu A");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Alt-C does nothing on the invoice; on a comparable's grid column it asks, and a yes
+// leaves for the comparables program.
+TEST_F(Walk, AltCOnAGridColumnVersusTheInvoice) {
+  RunResult r = formedit("{F1}{PgDn}k{Alt-C}{dump}{F1}b{Alt-C}{dump}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_FALSE(s[0].contains("Import Market Grid Data from Comps? Y"));
+  EXPECT_EQ(indicator(s[0]), "BK-1-1");
+  auto at = s[1].find("Import Market Grid Data from Comps? Y");
+  EXPECT_EQ(at.first, 11);
+  EXPECT_EQ(at.second, 21);
+  EXPECT_EQ(s[1].cursor_col, 57);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(next(), "P:\\GRADO.EXE TEST.FRR");
+}
+
+// Alt-E with a no: the page stays, the report is still saved on exit.
+TEST_F(Walk, AltEAnsweredNoStaysOnThePage) {
+  RunResult r = formedit("{F1}{PgDn}d{Alt-E}{dump}N{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(s[0].contains("Export Market Grid Data to Comps? Y"));
+  EXPECT_FALSE(s[1].contains("Export Market Grid Data to Comps? Y"));
+  EXPECT_EQ(indicator(s[1]), "BD-1-80");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(next(), "starlo.exe");
+  EXPECT_TRUE(file_exists(report));
+}
+
+// ZAP empties the page after its question; N keeps it.
+TEST_F(Walk, AltZEmptiesThePage) {
+  RunResult r = formedit("KEEP{Enter}GONE{Alt-Z}{dump}N{Alt-Z}Y{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(s[0].contains("ZAP Screen <Y/N>? N"));
+  EXPECT_EQ(s[0].cursor_col, 48);
+  EXPECT_FALSE(s[1].contains("KEEP"));
+  EXPECT_FALSE(s[1].contains("GONE"));
+  EXPECT_TRUE(s[1].contains("*** Subject ***"));
+}
+
+}  // namespace
