@@ -198,6 +198,23 @@ TEST_F(FieldEdit, SingleChoiceGroupsShowTheirKeys) {
   EXPECT_EQ(boxes(s[2], 5, {30, 41, 56}), "123");
 }
 
+// Right at the end of a text comes back to the editor at the same place, so typing goes
+// on behind the text; F2 saves the report and keeps the cursor in the field.
+TEST_F(FieldEdit, RightResumesAndF2SavesInPlace) {
+  RunResult r = formedit("ab{Right}c{dump}{F2}{dump}{Esc}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0].text(3, 12, 4), "abc_");
+  EXPECT_EQ(indicator(s[1]), "AA-1-1");
+  // "Saving...(   )" is blanked; the editor has shown its insert mode again since.
+  EXPECT_EQ(s[1].text(24, 10, 5), "     ") << s[1].row(24);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // Left without saving after F2: the report holds what F2 wrote.
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("AA-1-1\tabc\n"), std::string::npos) << dump.out;
+}
+
 // ---------------------------------------------------------------------------------------
 // A whole report: values typed on every page of both menus (text, text areas, numbers,
 // adjustments, right-aligned text, hot boxes, single-choice groups), the report left with
