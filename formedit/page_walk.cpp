@@ -487,6 +487,7 @@ void redraw_current_page(void) {
   const PageDef& page = walk.pages[walk.current_page];
   int start_field = walk.start_field;   // the editor goes on where it is
   clear_screen(colour_page);
+  ensure_page_screens();   // a report read back may have left the page's screens out
   draw_frame(page.frame);
   walk.grid_column = 0;
   prepare_grid_page(walk.current_page);

@@ -368,4 +368,98 @@ TEST_F(Walk, AltZEmptiesThePage) {
   EXPECT_TRUE(s[1].contains("*** Subject ***"));
 }
 
+// With the comparables program run as a child, Alt-C on the grid saves the report, runs
+// GRADO.EXE from the current directory with the report name, reads the report back and
+// goes on editing on the redrawn page.
+struct Comparables : Walk {
+  std::string drive_c = home.file("c");
+  RunOptions in_c;
+
+  void SetUp() override {
+    Walk::SetUp();
+    poke_byte(area, comparables_as_child, 1);
+    in_c.cwd = drive_c;
+  }
+  // The stand-in comparables program: records its arguments and the report it was given,
+  // then does what the test asks with the report.
+  void comparables_program(const std::string& then) {
+    write_file(drive_c + "/GRADO.EXE",
+               "#!/bin/sh\n"
+               "echo \"$@\" > args.txt\n"
+               "cp KAVIR/DAT/TEST.FRR given.frr\n" +
+                   then + "\n",
+               0755);
+  }
+};
+
+TEST_F(Comparables, ChildRunsAndTheReportIsReadBack) {
+  // A report whose comparable 1 has a value, as the comparables program would write it.
+  RunResult first = formedit("{F1}{PgDn}bRELOADED{F3}Y");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  write_file(drive_c + "/imported.frr", read_file(report));
+  std::remove(report.c_str());
+
+  comparables_program("cp imported.frr KAVIR/DAT/TEST.FRR");
+  RunResult r = formedit("{F1}{PgDn}bTYPED{Alt-C}{dump}Y{dump}{F3}Y", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(s[0].contains("Import Market Grid Data from Comps? Y"));
+  EXPECT_FALSE(s[1].contains("Import Market Grid Data"));
+  EXPECT_TRUE(s[1].contains("RELOADED"));   // the page shows the report read back
+  EXPECT_FALSE(s[1].contains("TYPED"));
+  EXPECT_EQ(indicator(s[1]), "BB-1-18");   // comparable 1 begins with a hidden field
+  EXPECT_EQ(read_file(drive_c + "/args.txt"), "TEST.FRR\n");
+  // What the child got was saved first, with the value typed before Alt-C.
+  EXPECT_NE(read_file(drive_c + "/given.frr").find("TYPED"), std::string::npos);
+  EXPECT_EQ(next(), "starlo.exe");
+}
+
+TEST_F(Comparables, ExportPassesTheExportSwitch) {
+  comparables_program("true");
+  RunResult r = formedit("{F1}{PgDn}c{Alt-E}Y{dump}{F3}Y", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(drive_c + "/args.txt"), "TEST.FRR -A\n");
+  EXPECT_EQ(indicator(snaps(r, 1).at(0)), "BC-1-49");
+}
+
+TEST_F(Comparables, AMissingReportIsWaitedFor) {
+  comparables_program("mv KAVIR/DAT/TEST.FRR away.frr");
+  RunResult r = formedit("{F1}{PgDn}b{Alt-C}Y{dump}x{dump}", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 3);   // still waiting when the keys ran out
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  for (const Snapshot& shot : s) {
+    EXPECT_EQ(shot.text(12, 25, 30), "Please Re-Insert Data Disk and");
+    EXPECT_EQ(shot.text(13, 27, 26), "Strike a Key When Ready...");
+  }
+}
+
+TEST_F(Comparables, AnUnreadableReportStopsWithCodeTwo) {
+  comparables_program("echo damaged > KAVIR/DAT/TEST.FRR");
+  RunResult r = formedit("{F1}{PgDn}b{Alt-C}Y{dump}{Enter}", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  const Snapshot& s = snaps(r, 1).at(0);
+  EXPECT_EQ(s.row(23).substr(0, 52), "Unable to reload report file:  C:\\KAVIR\\DAT\\TEST.FRR");
+  EXPECT_EQ(s.text(24, 0, 21), "Hit RETURN when ready");
+}
+
+// The technical-data screen names where the screens and the addenda are swapped.
+TEST_F(Walk, TechnicalDataShowsTheSwapLocations) {
+  RunResult ems = formedit("{F1}{Alt-T}{dump}x{F3}");
+  EXPECT_EQ(ems.exit_code, 0) << ems.err;
+  const Snapshot& a = snaps(ems, 1).at(0);
+  EXPECT_EQ(a.row(0).substr(0, 47), "Form: RESIDENTIAL APPRAISAL FIELD REVIEW REPORT");
+  EXPECT_TRUE(a.contains("Release version: 1.63.??"));
+  EXPECT_TRUE(a.contains("Screen Swap Location: EMS"));
+  EXPECT_TRUE(a.contains("AW Swap Location: EMS"));
+
+  RunResult files = formedit("{F1}{Alt-T}{dump}x{F3}", {"TEST.FRR"}, {{"KAVIR_EMS_PAGES", "0"}});
+  EXPECT_EQ(files.exit_code, 0) << files.err;
+  const Snapshot& b = snaps(files, 1).at(0);
+  EXPECT_TRUE(b.contains("Screen Swap Location: C:\\KAVIR\\DAT\\TEST.S$$")) << b.screen();
+  EXPECT_TRUE(b.contains("AW Swap Location: C:\\KAVIR\\DAT\\TEST.A$$")) << b.screen();
+  EXPECT_FALSE(b.contains("EMS"));
+}
+
 }  // namespace
