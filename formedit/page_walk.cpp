@@ -25,8 +25,16 @@
 
 namespace {
 
+// Menu A, with no position yet; main selects it again at start-up.
 WalkState initial_walk_state(void) {
   WalkState w{};
+  const MenuDef& a = form_menus[0];
+  w.section_keys = a.section_keys;
+  w.trailing_keys = a.trailing_keys;
+  w.linked_keys = a.linked_keys;
+  w.pages = a.pages;
+  w.letter = a.letter;
+  w.current_section = a.pages[0].section_key;
   w.menu_at_entry = -1;
   w.start_field = -1;
   w.resume_field = -1;
@@ -108,7 +116,7 @@ int preceding_pages_of_section(void) {
   return n;
 }
 
-// Step 3 of the walk: every page display counts down; at zero the report is saved.
+// Every page display counts down; at zero the report is saved and the count starts over.
 void count_page_display(void) {
   if (walk.auto_save_countdown > 0) {
     --walk.auto_save_countdown;
