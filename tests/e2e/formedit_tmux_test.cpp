@@ -1,0 +1,93 @@
+// formedit on a real terminal: the keys a terminal sends reach the program as the keys
+// they are, the page shows with its frames and colours, and what is typed is kept.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "run_support.h"
+#include "tmux_support.h"
+
+namespace {
+
+struct FormeditTerminal : ::testing::Test {
+  TempDir home;
+  std::string area = home.file("area.bin");
+  std::string mas = home.file("c/KAVIR/MAS");
+  TmuxSession tmux;
+
+  void SetUp() override {
+    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    write_file(home.file("c/KAVIR/DAT/.keep"), "");
+    write_file(mas + "/.keep", "");
+    std::string command = "sh -c " + shell_quote("cd " + shell_quote(mas) + " && exec " +
+                                                 shell_quote(FORMEDIT_BIN) + " TEST.FRR");
+    ASSERT_TRUE(tmux_start(tmux, command,
+                           {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}}));
+    ASSERT_TRUE(tmux_wait_for(tmux, "AA-1-1")) << tmux_capture(tmux);
+  }
+
+  bool shows(const std::string& text) { return tmux_wait_for(tmux, text, 3000); }
+};
+
+TEST_F(FormeditTerminal, KeysFramesAndColours) {
+  std::string page = tmux_capture(tmux);
+  EXPECT_NE(page.find("┌───"), std::string::npos) << page;   // code page 437 frame
+  EXPECT_NE(page.find("*** Subject ***"), std::string::npos);
+  // The colour table: colour 3 (frames) is bright white on blue, colour 1 (the
+  // insert indicator) the same, the page title yellow.
+  std::string colours = tmux_capture(tmux, true);
+  EXPECT_NE(colours.find("\x1b[97m\x1b[44m┌"), std::string::npos) << colours.substr(0, 400);
+  EXPECT_NE(colours.find("\x1b[93mResidential Appraisal Field Review Report"), std::string::npos);
+
+  // Ctrl-F1 is its own key: on a page outside the grids it does nothing, where F1 would
+  // have opened the section menu.
+  tmux_send_keys(tmux, {"C-F1"});
+  tmux_send_text(tmux, "A-1");
+  ASSERT_TRUE(shows("File No.: A-1_")) << tmux_capture(tmux);
+  EXPECT_EQ(tmux_capture(tmux).find("Please Make a Selection"), std::string::npos);
+
+  tmux_send_keys(tmux, {"F1"});
+  ASSERT_TRUE(shows("Please Make a Selection")) << tmux_capture(tmux);
+  EXPECT_NE(tmux_capture(tmux).find("Menu A"), std::string::npos);
+  tmux_send_keys(tmux, {"F4"});   // back to where the page was left
+  ASSERT_TRUE(shows("AA-1-1")) << tmux_capture(tmux);
+  tmux_send_keys(tmux, {"S-F1"});
+  ASSERT_TRUE(shows("Please Make a Selection")) << tmux_capture(tmux);
+  tmux_send_keys(tmux, {"NPage"});   // past Menu A: the menu chooser
+  ASSERT_TRUE(shows("B. Miscellaneous")) << tmux_capture(tmux);
+  tmux_send_text(tmux, "b");
+  ASSERT_TRUE(shows("Menu B")) << tmux_capture(tmux);
+  tmux_send_keys(tmux, {"M-p"});
+  ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
+  EXPECT_EQ(text_at(read_bytes(area), 0), "P:\\FORMPRINT.EXE TEST.FRR");
+}
+
+TEST_F(FormeditTerminal, FieldsTypedOnTheTerminalAreSaved) {
+  tmux_send_text(tmux, "A-1234");
+  tmux_send_keys(tmux, {"Enter"});
+  tmux_send_text(tmux, "12 Main Street");
+  tmux_send_keys(tmux, {"Enter"});
+  tmux_send_text(tmux, "Springfield");
+  tmux_send_keys(tmux, {"Tab"});   // to the next field of the row
+  ASSERT_TRUE(shows("City: Springfield_")) << tmux_capture(tmux);
+  std::string page = tmux_capture(tmux);
+  EXPECT_NE(page.find("File No.: A-1234_"), std::string::npos) << page;
+  EXPECT_NE(page.find("Property Address: 12 Main Street_"), std::string::npos);
+  EXPECT_NE(page.find("State: __"), std::string::npos);
+  tmux_send_keys(tmux, {"F3"});
+  ASSERT_TRUE(shows("Are you sure <Y/N>? Y")) << tmux_capture(tmux);
+  tmux_send_keys(tmux, {"Enter"});   // the default answer
+  ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
+  EXPECT_EQ(text_at(read_bytes(area), 0), "starlo.exe");
+
+  RunResult dump = run(FORMTOOL_BIN, {"dump", home.file("c/KAVIR/DAT/TEST.FRR")});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("AA-1-1\tA-1234\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("AA-1-2\t12 Main Street\n"), std::string::npos);
+  EXPECT_NE(dump.out.find("AA-1-3\tSpringfield\n"), std::string::npos);
+}
+
+}  // namespace
