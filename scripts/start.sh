@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B build "${generator[@]}" >/dev/null
-cmake --build build -j "$(nproc)" --target kavir formedit >/dev/null
+cmake --build build -j "$(nproc)" --target kavir formedit formtool form_data >/dev/null
 exec build/kavir "$@"
