@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "engine/form_tables.h"
-#include "run_support.h"
+#include "formedit_support.h"
 
 namespace {
 
-constexpr size_t block = 254;
-constexpr size_t auto_save_interval = block + 1496, keep_backup = block + 1423;
-constexpr size_t explicit_sign = block + 1500;
-
-struct FieldEdit : ::testing::Test {
-  TempDir home;
-  std::string area = home.file("area.bin");
-  std::string dat = home.file("c/KAVIR/DAT");
-  std::string report = dat + "/TEST.FRR";
+struct FieldEdit : FormeditTest {
   // The current directory (on drive C, as the programs see it) holds the custom field file.
   std::string work = home.file("c/WORK");
 
   void SetUp() override {
-    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    write_file(dat + "/.keep", "");
-    write_file(home.file("c/KAVIR/DEF/.keep"), "");
-    write_file(home.file("c/KAVIR/ADD/.keep"), "");
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
     poke_byte(area, auto_save_interval, 0);
     poke_byte(area, keep_backup, 0);
     poke_byte(area, explicit_sign, 1);
@@ -48,26 +36,11 @@ struct FieldEdit : ::testing::Test {
   }
 
   RunResult formedit(const std::string& keys, std::vector<std::string> args = {"TEST.FRR"}) {
-    EnvChanges e = {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")},
-                    {"KAVIR_HOME", home.path}, {"TEMP", std::nullopt}};
     RunOptions options;
     options.cwd = work;
-    return run(FORMEDIT_BIN, args, e, keys, options);
+    return FormeditTest::formedit(keys, args, {}, options);
   }
 };
-
-// The position indicator at the top left: "AB-1-3".
-std::string indicator(const Snapshot& s) {
-  std::string row = s.text(0, 0, 10);
-  return row.substr(0, row.find(' '));
-}
-
-bool prompt_shown(const Snapshot& s) { return s.text(24, 0, 21) == "Are these OK <Y/N>? Y"; }
-
-const std::vector<Snapshot>& snaps(const RunResult& r, size_t count) {
-  EXPECT_GE(r.snapshots.size(), count) << r.err;
-  return r.snapshots;
-}
 
 // The custom page from a page of Menu A, through the section menu: Menu B, "q".
 const std::string to_custom = "{F1}{PgDn}q";

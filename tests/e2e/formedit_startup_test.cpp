@@ -7,38 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "run_support.h"
+#include "formedit_support.h"
 
 namespace {
 
-constexpr size_t next_command = 0, return_command = 126, marker = 252, program_id = 253;
-constexpr size_t block = 254;
-constexpr size_t startup_on_exit = block + 818, user_rights = block + 1508;
-
-struct Formedit : ::testing::Test {
-  TempDir home;
-  std::string area = home.file("area.bin");
-
-  void SetUp() override {
-    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    write_file(home.file("c/KAVIR/DAT/.keep"), "");
-    write_file(home.file("c/KAVIR/DEF/.keep"), "");
-  }
-
-  EnvChanges env() const {
-    return {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}, {"KAVIR_HOME", home.path}};
-  }
-
-  RunResult formedit(const std::vector<std::string>& args, const std::string& keys,
-                     EnvChanges extra = {}) {
-    EnvChanges e = env();
-    for (auto& [k, v] : extra) e[k] = v;
-    return run(FORMEDIT_BIN, args, e, keys);
-  }
-
-  std::vector<uint8_t> bytes() const { return read_bytes(area); }
-};
+using Formedit = FormeditTest;
 
 // The stops before the session block is known: the message, the wait for Enter (other
 // keys do not end it), and the exit code.
@@ -61,10 +34,10 @@ TEST_F(Formedit, StartUpStopsNameTheirReason) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunResult fresh = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
+    RunResult fresh = make_area();
     ASSERT_EQ(fresh.exit_code, 0);
     c.spoil(*this);
-    RunResult r = formedit({"TEST.FRR"}, "x{Esc}{Enter}", c.env);
+    RunResult r = formedit("x{Esc}{Enter}", {"TEST.FRR"}, c.env);
     EXPECT_EQ(r.exit_code, c.code) << r.err;
     ASSERT_FALSE(r.snapshots.empty());
     const Snapshot& s = r.last();
@@ -76,7 +49,7 @@ TEST_F(Formedit, StartUpStopsNameTheirReason) {
 }
 
 TEST_F(Formedit, TheStopWaitsForEnterOnly) {
-  RunResult r = formedit({"TEST.FRR"}, "xy{Esc}", {{"KAVIR_AREA", std::nullopt}});
+  RunResult r = formedit("xy{Esc}", {"TEST.FRR"}, {{"KAVIR_AREA", std::nullopt}});
   EXPECT_EQ(r.exit_code, 3);   // still waiting when the keys ran out
   EXPECT_NE(r.err.find("key script exhausted"), std::string::npos);
 }
@@ -84,17 +57,17 @@ TEST_F(Formedit, TheStopWaitsForEnterOnly) {
 TEST_F(Formedit, EitherRightLetsTheProgramRun) {
   for (uint8_t rights : {0x01, 0x04, 0x05}) {
     poke_byte(area, user_rights, rights);
-    RunResult r = formedit({"TEST.FRR"}, "{F3}Y");
+    RunResult r = formedit("{F3}Y", {"TEST.FRR"});
     EXPECT_EQ(r.exit_code, 0) << int(rights) << r.err;
   }
 }
 
 TEST_F(Formedit, WithoutAReportNameItGoesBack) {
   poke_text(area, next_command, "SOMETHING.EXE X");
-  RunResult r = formedit({}, "");
+  RunResult r = formedit("", {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.last().contains("Loading Previous Program..."));
-  EXPECT_EQ(text_at(bytes(), next_command), "SOMETHING.EXE X");
+  EXPECT_EQ(next(), "SOMETHING.EXE X");
 }
 
 // Each exit key, pressed where it acts (F3 and Esc on a page, answered at their prompts;
@@ -120,13 +93,13 @@ TEST_F(Formedit, ExitKeysChainToTheirPrograms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     // Each case starts from a new report (the previous case's exit saved one).
-    std::filesystem::remove(home.file("c/KAVIR/DAT/TEST.FRR"));
+    std::filesystem::remove(report);
     // A longer command of the previous program leaves no trace within the new one.
     poke_text(area, next_command, std::string(124, 'N'));
     poke_text(area, return_command, "PREVIOUS RETURN");
-    RunResult r = formedit({"TEST.FRR"}, c.keys);
+    RunResult r = formedit(c.keys, {"TEST.FRR"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::vector<uint8_t> a = bytes();
+    std::vector<uint8_t> a = area_bytes();
     std::string next = text_at(a, next_command);
     EXPECT_EQ(next, c.next);
     EXPECT_EQ(a[next_command + next.size()], 0);
@@ -142,22 +115,22 @@ TEST_F(Formedit, ExitKeysChainToTheirPrograms) {
 
 TEST_F(Formedit, StartupOnExitChoosesTheFileSelector) {
   poke_byte(area, startup_on_exit, 1);
-  RunResult r = formedit({"TEST.FRR"}, "{F3}Y");
+  RunResult r = formedit("{F3}Y", {"TEST.FRR"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(text_at(bytes(), next_command), "starlo.exe");
+  EXPECT_EQ(next(), "starlo.exe");
 }
 
 // The section menu opens from a page, a section key walks there, and the exit keys work
 // from the menu as from a page.
 TEST_F(Formedit, SectionMenuLeadsToASectionAndOut) {
-  RunResult r = formedit({"TEST.FRR"}, "{dump}{F1}{dump}c{dump}{F1}{Alt-P}");
+  RunResult r = formedit("{dump}{F1}{dump}c{dump}{F1}{Alt-P}", {"TEST.FRR"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ASSERT_GE(r.snapshots.size(), 4u);
   EXPECT_TRUE(r.snapshots[0].contains("*** Subject ***"));
   EXPECT_TRUE(r.snapshots[1].contains("Menu A"));
   EXPECT_TRUE(r.snapshots[2].contains("*** 2. Description of Neighborhood ***"));
   EXPECT_TRUE(r.snapshots[2].contains("MENU"));   // walked from the menu
-  EXPECT_EQ(text_at(bytes(), next_command), "P:\\FORMPRINT.EXE TEST.FRR");
+  EXPECT_EQ(next(), "P:\\FORMPRINT.EXE TEST.FRR");
 }
 
 }  // namespace

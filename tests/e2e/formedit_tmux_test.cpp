@@ -5,27 +5,23 @@
 #include <cstdlib>
 #include <string>
 
-#include "run_support.h"
+#include "formedit_support.h"
 #include "tmux_support.h"
 
 namespace {
 
-struct FormeditTerminal : ::testing::Test {
-  TempDir home;
-  std::string area = home.file("area.bin");
+struct FormeditTerminal : FormeditTest {
   std::string mas = home.file("c/KAVIR/MAS");
   TmuxSession tmux;
 
   void SetUp() override {
     if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    write_file(home.file("c/KAVIR/DAT/.keep"), "");
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
     write_file(mas + "/.keep", "");
     std::string command = "sh -c " + shell_quote("cd " + shell_quote(mas) + " && exec " +
                                                  shell_quote(FORMEDIT_BIN) + " TEST.FRR");
-    ASSERT_TRUE(tmux_start(tmux, command,
-                           {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}}));
+    // The pane's environment is a clean one: only the area and drive C: are added.
+    ASSERT_TRUE(tmux_start(tmux, command, {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", drive_c}}));
     ASSERT_TRUE(tmux_wait_for(tmux, "AA-1-1")) << tmux_capture(tmux);
   }
 
@@ -62,7 +58,7 @@ TEST_F(FormeditTerminal, KeysFramesAndColours) {
   ASSERT_TRUE(shows("Menu B")) << tmux_capture(tmux);
   tmux_send_keys(tmux, {"M-p"});
   ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
-  EXPECT_EQ(text_at(read_bytes(area), 0), "P:\\FORMPRINT.EXE TEST.FRR");
+  EXPECT_EQ(next(), "P:\\FORMPRINT.EXE TEST.FRR");
 }
 
 TEST_F(FormeditTerminal, FieldsTypedOnTheTerminalAreSaved) {
@@ -81,9 +77,9 @@ TEST_F(FormeditTerminal, FieldsTypedOnTheTerminalAreSaved) {
   ASSERT_TRUE(shows("Are you sure <Y/N>? Y")) << tmux_capture(tmux);
   tmux_send_keys(tmux, {"Enter"});   // the default answer
   ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
-  EXPECT_EQ(text_at(read_bytes(area), 0), "starlo.exe");
+  EXPECT_EQ(next(), "starlo.exe");
 
-  RunResult dump = run(FORMTOOL_BIN, {"dump", home.file("c/KAVIR/DAT/TEST.FRR")});
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   EXPECT_NE(dump.out.find("AA-1-1\tA-1234\n"), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("AA-1-2\t12 Main Street\n"), std::string::npos);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/form_tables.h"
-#include "run_support.h"
+#include "formedit_support.h"
 
 namespace fs = std::filesystem;
 
@@ -63,26 +63,11 @@ void write_bytes(const std::string& path, const Bytes& b) {
   write_file(path, std::string(b.begin(), b.end()));
 }
 
-struct ReportSave : ::testing::Test {
-  TempDir home;
-  std::string area = home.file("area.bin");
-  std::string dat = home.file("c/KAVIR/DAT"), add = home.file("c/KAVIR/ADD");
-  std::string report = dat + "/TEST.FRR", backup = dat + "/TEST.FRK", addenda = add + "/TEST.FRA";
+struct ReportSave : FormeditTest {
+  std::string backup = dat + "/TEST.FRK", addenda = add + "/TEST.FRA";
 
-  void SetUp() override {
-    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    for (const char* d : {"DAT", "DEF", "ADD"}) fs::create_directories(home.file("c/KAVIR/") + d);
-  }
-
-  EnvChanges env(EnvChanges extra = {}) const {
-    EnvChanges e = {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}, {"KAVIR_HOME", home.path}};
-    for (auto& [k, v] : extra) e[k] = v;
-    return e;
-  }
-
-  RunResult formedit(const std::string& keys, EnvChanges extra = {}) {
-    return run(FORMEDIT_BIN, {"TEST.FRR"}, env(extra), keys);
+  RunResult formedit(const std::string& keys, const EnvChanges& extra = {}) {
+    return FormeditTest::formedit(keys, {"TEST.FRR"}, extra);
   }
 
   int check(const std::string& path) { return run(FORMTOOL_BIN, {"check", path}).exit_code; }
@@ -174,7 +159,7 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
   write_bytes(keep + "/TEST.FRR", old_report);
   write_bytes(keep + "/TEST.FRA", old_addenda);
   write_file(home.file("keys"), "{F3}R{dump}A");
-  poke_text(area, 254 + 336 + 3, "\\KAVIR\\DAT\\");   // ADDPATH's directory
+  poke_text(area, add_path + 3, "\\KAVIR\\DAT\\");   // ADDPATH's directory
   std::string drive = home.file("c");
   std::string script =
       "set -e; mount -t tmpfs -o size=128k none '" + drive + "'; cd '" + drive + "';"
@@ -185,7 +170,9 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
       "cmp -s DAT/TEST.FRR '" + keep + "/TEST.FRR'; echo report=$?;"
       "cmp -s DAT/TEST.FRA '" + keep + "/TEST.FRA'; echo addenda=$?;"
       "ls DAT | tr '\\n' ' '";
-  EnvChanges e = env({{"KAVIR_KEYS", home.file("keys")}, {"KAVIR_SCREEN", home.file("screen")}});
+  EnvChanges e = env();
+  e["KAVIR_KEYS"] = home.file("keys");
+  e["KAVIR_SCREEN"] = home.file("screen");
   RunResult r = run("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", script}, e);
   EXPECT_NE(r.out.find("formedit=0"), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.out.find("check=0"), std::string::npos) << r.out;

@@ -9,58 +9,18 @@
 #include <vector>
 
 #include "engine/form_tables.h"
-#include "run_support.h"
+#include "formedit_support.h"
 
 namespace {
 
-constexpr size_t next_command = 0;
-constexpr size_t block = 254;
-constexpr size_t auto_save_interval = block + 1496, comparables_as_child = block + 1513;
-constexpr size_t keep_backup = block + 1423;
-
-struct Walk : ::testing::Test {
-  TempDir home;
-  std::string area = home.file("area.bin");
-  std::string dat = home.file("c/KAVIR/DAT");
-  std::string report = dat + "/TEST.FRR";
-
+// Saves only where a test asks for them, and no backup beside the report.
+struct Walk : FormeditTest {
   void SetUp() override {
-    RunResult r = run(KAVIR_BIN, {"area", area}, {{"KAVIR_HOME", home.path}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    write_file(dat + "/.keep", "");
-    write_file(home.file("c/KAVIR/DEF/.keep"), "");
-    write_file(home.file("c/KAVIR/ADD/.keep"), "");
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
     poke_byte(area, auto_save_interval, 0);
     poke_byte(area, keep_backup, 0);
   }
-
-  EnvChanges env() const {
-    return {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}, {"KAVIR_HOME", home.path},
-            {"TEMP", std::nullopt}};
-  }
-
-  RunResult formedit(const std::string& keys, std::vector<std::string> args = {"TEST.FRR"},
-                     EnvChanges extra = {}, RunOptions options = {}) {
-    EnvChanges e = env();
-    for (auto& [k, v] : extra) e[k] = v;
-    return run(FORMEDIT_BIN, args, e, keys, options);
-  }
-
-  std::string next() const { return text_at(read_bytes(area), next_command); }
 };
-
-// The position indicator at the top left: "AB-1-3".
-std::string indicator(const Snapshot& s) {
-  std::string row = s.text(0, 0, 10);
-  return row.substr(0, row.find(' '));
-}
-
-bool prompt_shown(const Snapshot& s) { return s.text(24, 0, 21) == "Are these OK <Y/N>? Y"; }
-
-const std::vector<Snapshot>& snaps(const RunResult& r, size_t at_least) {
-  EXPECT_GE(r.snapshots.size(), at_least) << r.err;
-  return r.snapshots;
-}
 
 std::string repeat(const std::string& keys, int n) {
   std::string s;
@@ -372,11 +332,10 @@ TEST_F(Walk, AltZEmptiesThePage) {
 // GRADO.EXE from the current directory with the report name, reads the report back and
 // goes on editing on the redrawn page.
 struct Comparables : Walk {
-  std::string drive_c = home.file("c");
   RunOptions in_c;
 
   void SetUp() override {
-    Walk::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Walk::SetUp());
     poke_byte(area, comparables_as_child, 1);
     in_c.cwd = drive_c;
   }
