@@ -88,3 +88,6 @@ int grid_options_changed_mf(int next, int key);
 
 void grid_page_drawn_sf(int page_number, char section_key);
 void grid_page_drawn_mf(int page_number, char section_key);
+
+// The page hooks' tables and the grid commands, registered once at start-up.
+void register_page_hooks(void);

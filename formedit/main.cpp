@@ -11,6 +11,7 @@
 #include "engine/launcher_area.h"
 #include "engine/report_file.h"
 #include "formedit/formedit.h"
+#include "formedit/grid_calc.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   set_emergency_save(emergency_save);
   set_exit_cleanup(clean_up);
   set_report_position_hooks(restore_report_position, current_report_position);
+  register_page_hooks();
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();

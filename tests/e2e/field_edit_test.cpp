@@ -128,18 +128,20 @@ TEST_F(FieldEdit, TabWrapsOnARow) {
   for (size_t i = 0; i < std::size(at); ++i) EXPECT_EQ(indicator(s[i]), at[i]) << i;
 }
 
-// The Yes/No group of a question page (key set "12"): "2" marks No and moves on, "1"
-// moves the mark, space clears both, any other key shows the box numbers; Up from the
+// The Yes/No group of a question page (key set "12"): "2" marks No and moves on into the
+// explanation, "1" moves the mark and finishes the page (No to the prompt comes back to
+// the group), space clears both, any other key shows the box numbers; Up from the
 // first field shows the previous page with the end-of-page prompt, Down from the last
 // field the prompt of this page.
 TEST_F(FieldEdit, YesNoGroupKeys) {
-  RunResult r = formedit("{F1}c2{dump}{Up}1{dump}{Up} {dump}x{dump}{Up}{dump}N"
-                         "{F1}c{Enter}{Down}{dump}Y{F3}Y");
+  RunResult r = formedit("{F1}c2{dump}{Up}1{dump}N {dump}x{dump}{Up}{dump}N"
+                         "{F1}c2{Down}{dump}Y{F3}Y");
   const auto& s = snaps(r, 6);
   ASSERT_GE(s.size(), 6u);
   EXPECT_EQ(indicator(s[0]), "AC-1-3");
   EXPECT_EQ(s[0].text(8, 14, 1) + s[0].text(8, 22, 1), "_X");
-  EXPECT_EQ(indicator(s[1]), "AC-1-3");
+  // Yes needs no explanation: the page is finished.
+  EXPECT_TRUE(prompt_shown(s[1]));
   EXPECT_EQ(s[1].text(8, 14, 1) + s[1].text(8, 22, 1), "X_");
   EXPECT_EQ(indicator(s[2]), "AC-1-1");
   EXPECT_EQ(s[2].text(8, 14, 1) + s[2].text(8, 22, 1), "__");
@@ -241,12 +243,13 @@ std::vector<PageFill> report_fill() {
       {1, 36, {{0, "Lender Co", "Lender Co"}, {1, "250000", "      250000"}, {3, "Y", "Y"},
                {4, "LIC-9", "     LIC-9"}}},
   };
-  // The question pages: the answer group's key, then the explanation.
+  // The question pages: the answer group's key, then the explanation (only an answer in
+  // the page's deciding box leads into it: "No", or "Yes" on page O).
   const struct { int page; const char* key; const char* note; } questions[] = {
-      {2, "2", "Note C"}, {3, "1", "Note D"}, {4, "2", "Note E"}, {5, "1", "Note F"},
-      {6, "2", "Note G"}, {8, "1", "Note H1"}, {9, "2", "Note H2"}, {10, "1", "Note I"},
-      {11, "2", "Note J"}, {12, "3", "Note K"}, {13, "2", "Note L"}, {14, "1", "Note M"},
-      {16, "2", "Note O"},
+      {2, "2", "Note C"}, {3, "2", "Note D"}, {4, "2", "Note E"}, {5, "2", "Note F"},
+      {6, "2", "Note G"}, {8, "2", "Note H1"}, {9, "2", "Note H2"}, {10, "2", "Note I"},
+      {11, "2", "Note J"}, {12, "2", "Note K"}, {13, "2", "Note L"}, {14, "2", "Note M"},
+      {16, "1", "Note O"},
   };
   for (auto& q : questions) {
     int boxes = count_fields(menu_a_pages[q.page].fields) - 1;
@@ -356,8 +359,18 @@ TEST_F(FieldEdit, AWholeReportComesBack) {
   ASSERT_TRUE(file_exists(report));
 
   // Opened again: every page in browse mode, from the section menu's first section.
+  // PgDn leaves a grid column's last page for the page after the whole grid, so the
+  // next column is opened from the section menu.
   std::string keys = "{F1}{PgUp}a{dump}";
-  for (int i = 1; i < menu_a_page_count + menu_b_page_count; ++i) keys += "{PgDn}{dump}";
+  for (int i = 1; i < menu_a_page_count + menu_b_page_count; ++i) {
+    int b = i - menu_a_page_count;
+    int from = b > 0 ? grid_index_of(menu_b_pages[b - 1].fields) : -1;
+    int to = b > 0 ? grid_index_of(menu_b_pages[b].fields) : -1;
+    if (from >= 0 && to >= 0 && to <= from)
+      keys += std::string("{F1}") + char(menu_b_pages[b].section_key + 32) + "{dump}";
+    else
+      keys += "{PgDn}{dump}";
+  }
   keys += "{F3}";
   RunResult shown = formedit(keys);
   EXPECT_EQ(shown.exit_code, 0) << shown.err;

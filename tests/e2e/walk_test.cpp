@@ -88,8 +88,12 @@ TEST_F(Walk, PagingPastTheEndOfEachMenu) {
   write_file(home.file("c/2000.FRM"), read_file(std::string(SOURCE_DIR) + "/data/2000.FRM"));
   RunOptions in_c;
   in_c.cwd = home.file("c");
+  // PgDn leaves a grid from the subject column's last page: the comparables' pages of the
+  // single-family grid (3 x 2) and of the multi-family grid (3 x 3) are passed.
+  const int grid_pages_passed = 6 + 9;
   std::string keys = repeat("{PgDn}", menu_a_page_count - 1) + "{dump}{PgDn}{dump}{PgUp}{dump}" +
-                     "{PgDn}" + repeat("{PgDn}", menu_b_page_count - 1) + "{dump}{PgDn}{dump}" +
+                     "{PgDn}" + repeat("{PgDn}", menu_b_page_count - 1 - grid_pages_passed) +
+                     "{dump}{PgDn}{dump}" +
                      "{Enter}{dump}{F3}";
   RunResult r = formedit(keys, {"TEST.FRR"}, {}, in_c);
   const auto& s = snaps(r, 6);
@@ -162,11 +166,11 @@ TEST_F(Walk, LetterKInMenuBIsTheInvoice) {
 // F4 returns from the section menu to the field being edited, but only from the menu the
 // walk came from: after PgDn to the other menu it does nothing, after PgUp it works again.
 TEST_F(Walk, F4ReturnsOnlyToTheMenuItCameFrom) {
-  RunResult r = formedit("{PgDn}{PgDn}N{Enter}{F1}{dump}{F4}{dump}{F1}{PgDn}{F4}{dump}{PgUp}{F4}{dump}{F3}Y");
+  RunResult r = formedit("{PgDn}{PgDn}N2{F1}{dump}{F4}{dump}{F1}{PgDn}{F4}{dump}{PgUp}{F4}{dump}{F3}Y");
   const auto& s = snaps(r, 4);
   ASSERT_GE(s.size(), 4u);
   EXPECT_EQ(s[0].text(3, 37, 6), "Menu A");
-  EXPECT_EQ(indicator(s[1]), "AC-1-3");   // Enter passed the group's second box
+  EXPECT_EQ(indicator(s[1]), "AC-1-3");   // "No" led into the explanation
   EXPECT_EQ(s[2].text(3, 37, 6), "Menu B");
   EXPECT_EQ(indicator(s[3]), "AC-1-3");
 }
