@@ -1,0 +1,414 @@
+// formprint: start-up, the command line and its restart state, the report list mode, the
+// screen swap file, and the one way out back to the launcher.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "engine/expanded_setup.h"
+#include "engine/form_files.h"
+#include "engine/launcher_area.h"
+#include "engine/report_file.h"
+#include "engine/screens.h"
+#include "formprint/formprint.h"
+#include "formprint/p_init.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+
+char return_command[128];
+int list_mode = 0;
+char list_name[128];
+
+namespace {
+
+int return_saved = 0;          // the launcher's ReturnCommand is known
+int leave_return_on_exit = 1;  // off when formprint ends for a program run
+char print_data_path[80];
+
+void delete_file(const char* path) {
+  uint8_t ok = 0;
+  if (path[0]) file_delete(&ok, path);
+}
+
+void delete_screen_swap(void) {
+  delete_file(screen_swap_path);
+  screen_swap_path[0] = 0;
+}
+
+// What every way out does: the launcher gets its program id and, normally, the
+// command it gave formprint to return to; the work files go.
+void clean_up(void) {
+  remove_critical_box();
+  set_program_id(FORMEDIT_ID);
+  if (return_saved && leave_return_on_exit) leave_next_command(return_command);
+  delete_screen_swap();
+  if (leave_return_on_exit) delete_file(print_data_path);
+  free_work_buffers();
+  release_expanded_memory();
+}
+
+void hang_up(void) { exit_with_message(0, ""); }
+
+// Creates path with total zero bytes: 1 done, 0 a write failed (deleted), -1 not created.
+int create_zero_file(const char* path, uint32_t total) {
+  uint8_t ok = 0;
+  long h = file_create(&ok, path);
+  if (!ok) return -1;
+  static const uint8_t zeros[4096] = {};
+  for (uint32_t left = total; left > 0 && ok;) {
+    unsigned n = left < sizeof zeros ? unsigned(left) : unsigned(sizeof zeros);
+    if (file_write(&ok, int(h), zeros, n) != long(n)) ok = 0;
+    left -= n;
+  }
+  int written = ok;
+  uint8_t closed = 0;
+  file_close(&closed, int(h));
+  if (!written) delete_file(path);
+  return written ? 1 : 0;
+}
+
+// The screen swap file (formedit's, without the addendum swap file): in TEMP when it can
+// be written there, else beside the report after the disk-space check.
+void prepare_swap(int announce_save) {
+  int need_swap = 0;
+  uint32_t total = 0, offset = 0;
+  for (int s = 0; load_table[s].fields; s++) {
+    if (load_table[s].expanded_handle == -1) need_swap = 1;
+    load_table[s].swap_offset = offset;
+    offset += screen_swap_size(s);
+  }
+  total = offset;
+  screen_swap_path[0] = 0;
+  if (!need_swap) return;
+  char base[13];
+  report_base_name(base);
+  int in_temp = 0;
+  if (const char* t = plat_getenv("TEMP")) {
+    while (*t == ' ') t++;
+    if (*t) {
+      size_t n = strlen(t);
+      snprintf(screen_swap_path, sizeof screen_swap_path, "%s%s%s.S$$", t,
+               t[n - 1] == '\\' ? "" : "\\", base);
+      if (create_zero_file(screen_swap_path, total) == 1) in_temp = 1;
+      else screen_swap_path[0] = 0;
+    }
+  }
+  char report_path[80];
+  build_report_path(report_path);
+  int letter = report_path[0] & ~0x20;
+  dos_disk_free space{};
+  if (letter >= 'A' && letter <= 'Z') {
+    dos_get_disk_free(letter - 64, &space);
+    uint32_t cluster = uint32_t(space.sectors_per_cluster) * space.bytes_per_sector;
+    if (space.sectors_per_cluster != 0xFFFF && cluster) {
+      long clusters = long((total + cluster - 1) / cluster), need = 0;
+      if (announce_save) {
+        need = clusters + (in_temp ? 0 : clusters);
+        long h = dos_open(report_path, dos_open_read);
+        if (h >= 0) {
+          long size = dos_seek(int(h), 0, 2);
+          dos_close(int(h));
+          if (size > 0) need -= long((uint32_t(size) + cluster - 1) / cluster);
+        }
+      } else if (!in_temp) {
+        need = clusters;
+      }
+      if (need > long(space.available_clusters)) {
+        delete_screen_swap();
+        exit_with_message(255, "Insufficient Disk Space for Data and Temporary Files.");
+      }
+    }
+  }
+  if (in_temp) return;
+  const char* dot = strrchr(report_path, '.');
+  const char* slash = strrchr(report_path, '\\');
+  int cut = dot && (!slash || dot > slash) ? int(dot - report_path) : int(strlen(report_path));
+  snprintf(screen_swap_path, sizeof screen_swap_path, "%.*s.S$$", cut, report_path);
+  if (create_zero_file(screen_swap_path, total) != 1) {
+    delete_screen_swap();
+    exit_with_message(255, "Unable to Create Report Swap File.");
+  }
+}
+
+// The report for printing: 1 when it can be used. An old file is named on row 23.
+int open_print_report(const char* path) {
+  memset(person_numbers, 0, sizeof person_numbers);
+  if (read_report(path) != 0) {
+    if (memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0 &&
+        loaded_header.version != report_version) {
+      char text[200];
+      snprintf(text, sizeof text, "First Run Maint to Convert Old %.3s File (%.60s).",
+               session->ReportExt, report_file_name);
+      put_text(23, 0, text, 9);
+      get_key();
+      clear_area(11, 23, 0, 23, 79);
+    }
+    return 0;
+  }
+  report_open = 1;
+  if (check_byte_of(report_check_sum) == loaded_header.check)
+    memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
+  return 1;
+}
+
+// The print data file beside the report; the export of the report's fields fills it.
+int write_print_data(void) {
+  char base[13], ext[4], name[20];
+  report_base_name(base);
+  report_ext_with(ext, 'S');
+  snprintf(name, sizeof name, "%s.%s", base, ext);
+  build_entry_path(print_data_path, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
+  uint8_t ok = 0;
+  long h = file_create(&ok, print_data_path);
+  if (!ok) {
+    print_data_path[0] = 0;
+    return 0;
+  }
+  uint8_t closed = 0;
+  file_close(&closed, int(h));
+  return 1;
+}
+
+void show_setting_up(void) {
+  clear_screen(11);
+  put_text(22, 56, "Version:  ", 9);
+  put_text(22, 66, release_version, 9);
+  put_text(10, 27, " SETTING UP PRINT DATA... ", 9);
+  put_text(12, 22, "Loading Report - Please Wait...(   )", 9);
+  set_cursor(10, 52);
+}
+
+// The second debug switch: its name is kept complemented so that it does not show in
+// the program file.
+int hidden_debug_switch(void) {
+  static const unsigned char hidden[] = {0xB9, 0xAF, 0xBB, 0xBA, 0xBD, 0xAA, 0xB8, 0};
+  char name[8];
+  for (int i = 0; i < 7; i++) name[i] = char(~hidden[i]);
+  name[7] = 0;
+  return plat_getenv(name) != nullptr;
+}
+
+int debug_requested(void) { return plat_getenv("DIAG_MODE") != nullptr || hidden_debug_switch(); }
+
+// Until the print menus are in place: the main menu's title, and F3 or ESC confirmed
+// leaves. Returns the leaving message.
+const char* main_print_menu(void) {
+  clear_screen(11);
+  put_centered(0, setup.main_title, 1);
+  put_text(0, 79 - int(strlen(release_version)), release_version, 1);
+  set_cursor(15, 10);
+  for (;;) {
+    uint16_t key = get_key();
+    if (key == key_f3 || key == key_esc) {
+      if (ask_stop()) return "Exiting print...";
+      continue;
+    }
+    beep();
+  }
+}
+
+void push_two_f3(void) {
+  push_key(key_f3);
+  push_key(key_f3);
+}
+
+// Argument handling before the main menu, then the menu.
+void run_print(int argc, char** argv) {
+  clear_screen(11);
+  install_critical_box();
+  stateline[0] = 0;
+  pr.resume = false;
+  if (argc > 2) {
+    char letter = argv[2][0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    auto take = [](const char* line) { snprintf(stateline, sizeof stateline, "%s", line); };
+    switch (letter) {
+      case 'C':
+        pr.resume = true;
+        take(argv[2]);
+        push_two_f3();
+        replay_key_macro(stateline);
+        get_stateline_data();
+        break;
+      case 'F': {
+        int stored = loaded_header.stateline[0] != 0;
+        if (stored || strlen(argv[2]) > 1) {
+          if (stored) {
+            char kept[stateline_max + 1];
+            snprintf(kept, sizeof kept, "%.*s", stateline_max,
+                     reinterpret_cast<const char*>(loaded_header.stateline));
+            take(kept);
+          } else {
+            take(argv[2]);
+          }
+          st.queue_f = 'F';
+          pr.resume = true;
+          push_two_f3();
+          replay_key_macro(stateline);
+          get_stateline_data();
+        }
+        break;
+      }
+      case 'J':
+        pr.resume = true;
+        take(argv[2]);
+        if (list_mode) push_two_f3();
+        replay_key_macro(stateline);
+        get_stateline_data();
+        if (argc > 3) {
+          snprintf(return_command, sizeof return_command, "%s%s%s", argv[3],
+                   argc == 5 ? " " : "", argc == 5 ? argv[4] : "");
+          leave_return_command(return_command);
+        }
+        break;
+      case 'K':
+        take(argv[2]);
+        replay_key_macro(stateline);
+        break;
+      default:
+        warning("Bad argv[2] <%s>", argv[2]);
+    }
+  }
+  if (stateline[0] >= 'a' && stateline[0] <= 'z') stateline[0] = char(stateline[0] - 32);
+  if (debug_requested()) {
+    pr.debug = true;
+    lift_locks();
+  }
+  if (pr.trace) {
+    clear_screen(11);
+    for (int i = 0; i < argc && i < 20; i++) print_at(i, 0, 7, "argv[%d] <%.70s>", i, argv[i]);
+    wait_return();
+  }
+  const char* leaving = main_print_menu();
+  clear_screen(11);
+  put_text(12, 33, leaving, 8);
+}
+
+// One report: open, set up, print data, menus. 0 when it was skipped.
+int print_report(int argc, char** argv) {
+  char path[80];
+  build_report_path(path);
+  if (!open_print_report(path)) return 0;
+  p_init(path);
+  if (!write_print_data()) return 0;
+  run_print(argc, argv);
+  return 1;
+}
+
+// Reads one list line (at most 99 bytes, its newline kept); 0 at the end of the file.
+int read_list_line(int handle, char* line) {
+  int n = 0;
+  uint8_t ok = 0;
+  char c;
+  while (n < 99 && file_read(&ok, handle, &c, 1) == 1 && ok) {
+    line[n++] = c;
+    if (c == '\n') break;
+  }
+  line[n] = 0;
+  return n > 0;
+}
+
+void set_first_byte(int handle, long at, uint8_t byte, uint8_t* ok) {
+  file_seek(ok, handle, at, 0);
+  if (*ok) file_write(ok, handle, &byte, 1);
+}
+
+// argv[1] names a list of reports: each unmarked line is printed and marked (bit 7 of
+// its first byte); at the end every mark is taken off again.
+void print_list(int argc, char** argv, const char* list_path) {
+  uint8_t ok = 0;
+  long h = file_open(&ok, list_path);
+  if (!ok) return;
+  int handle = int(h);
+  snprintf(list_name, sizeof list_name, "%s", report_file_name);
+  list_mode = 1;
+  delete_screen_swap();
+  // Without a state line every report gets the default one.
+  static char default_line[stateline_max + 1];
+  char* args[6] = {};
+  int use_default = argc == 2;
+  for (int i = 0; i < argc && i < 5; i++) args[i] = argv[i];
+  if (use_default) args[2] = default_line;
+  int count = use_default ? 3 : (argc < 5 ? argc : 5);
+  char line[100];
+  for (;;) {
+    long at = file_seek(&ok, handle, 0, 1);
+    if (!ok || !read_list_line(handle, line)) break;
+    uint8_t first = static_cast<uint8_t>(line[0]);
+    if (first & 0x80) continue;
+    line[strcspn(line, "\r\n")] = 0;
+    snprintf(report_file_name, sizeof report_file_name, "%s", line);
+    put_text(12, 22, "Loading Report - Please Wait...(   )", 9);
+    prepare_swap(0);
+    reset_print_state(&st, &pr);
+    char path[80];
+    build_report_path(path);
+    if (open_print_report(path)) {
+      p_init(path);
+      if (use_default)
+        snprintf(default_line, sizeof default_line, "%s",
+                 pak_items[2].has_pak ? default_stateline_c : default_stateline_a);
+      if (write_print_data()) run_print(count, args);
+    }
+    unload_all_screens();
+    delete_screen_swap();
+    delete_file(print_data_path);
+    print_data_path[0] = 0;
+    set_first_byte(handle, at, uint8_t(first | 0x80), &ok);
+    if (!ok) break;
+    file_seek(&ok, handle, at, 0);
+    if (!ok || !read_list_line(handle, line)) break;
+  }
+  // Pass 2: every mark off again.
+  file_seek(&ok, handle, 0, 0);
+  while (ok) {
+    long at = file_seek(&ok, handle, 0, 1);
+    if (!ok || !read_list_line(handle, line)) break;
+    uint8_t first = static_cast<uint8_t>(line[0]);
+    if (!(first & 0x80)) continue;
+    set_first_byte(handle, at, uint8_t(first & 0x7F), &ok);
+    if (ok) file_seek(&ok, handle, at + long(strlen(line)), 0);
+  }
+  uint8_t closed = 0;
+  file_close(&closed, handle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // 1-3. The console, the launcher's area, the return command and the hooks.
+  plat_init();
+  reset_print_state(&st, &pr);
+  choose_video_segment();
+  set_exit_cleanup(clean_up);
+  plat_set_hangup_handler(hang_up);
+  find_session_block(FORMEDIT_ID);
+  read_return_command(return_command);
+  return_saved = 1;
+  install_print_screen_hook();
+  if (argc < 2) exit_with_message(0, "Loading Previous Program...");
+
+  // 4. The report name, the working storage, expanded memory, the screen swap file.
+  snprintf(report_file_name, sizeof report_file_name, "%s", argv[1]);
+  init_work_buffers();
+  set_ensure_screens_hook(ensure_screens);
+  setup_expanded_memory(0);
+  prepare_swap(0);
+
+  // 5. The setting-up screen.
+  show_setting_up();
+
+  // 6-7. The form definition, then a list of reports or one report.
+  load_form_file();
+  char path[80];
+  build_report_path(path);
+  size_t n = strlen(path);
+  if (n > 0 && (path[n - 1] == 'Q' || path[n - 1] == 'q')) print_list(argc, argv, path);
+  else print_report(argc, argv);
+
+  // 8.
+  exit_with_message(0, "Loading Previous Program...");
+}

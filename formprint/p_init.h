@@ -1,0 +1,28 @@
+// The per-report set-up of formprint and what it leaves for the menus.
+#pragma once
+
+constexpr int pak_item_count = 9;   // items 'A'..'I' of the main print menu
+
+struct PakItem {
+  char file[13];       // "2000-A.PAK" ...
+  char path[80];       // the PAK found, "" when none
+  char title[80];      // the first block's title, or the single page menu text
+  int enabled;
+  int has_pak;
+};
+extern PakItem pak_items[pak_item_count];
+
+struct PrintSetup {
+  char main_title[64], single_title[64], config_title[64];
+  long report_filesize, reportaw_filesize;
+  int page_blank_lines;   // high four bits of the print offset byte
+  int left_offset;        // the byte with its low four bits cleared
+  char device_name[80];
+  int output_open;
+  int status_rows[4];
+  char saved_order;
+};
+extern PrintSetup setup;
+
+// Stops through the error box when the PAK of item A or the launcher's misc data is missing.
+void p_init(const char* report_path);
