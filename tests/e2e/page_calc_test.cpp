@@ -1,0 +1,109 @@
+// The page calculations under key scripts: the invoice totals, a question page's skip and
+// highlight, and a comparable's column of the single-family grid with its adjustments,
+// limit highlights and totals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/form_tables.h"
+#include "formedit_support.h"
+
+namespace {
+
+constexpr size_t gross_limit = session_block + 1426;   // then net, single
+
+struct PageCalc : FormeditTest {
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, explicit_sign, 0);
+    poke_byte(area, gross_limit, 25);
+    poke_byte(area, gross_limit + 1, 15);
+    poke_byte(area, gross_limit + 2, 10);
+  }
+};
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" _");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" _");
+  return s.substr(a, b - a + 1);
+}
+
+// The value shown in a field of a page.
+std::string shown(const Snapshot& s, const FieldDef& f) {
+  return trim(s.text(f.data_row, f.data_col, f.width));
+}
+
+std::string enters(int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += "{Enter}";
+  return k;
+}
+
+// Amounts 100 and 200 with a 5 % rate: total 300, tax 15, and 265 due after 50 paid. An
+// empty description with an empty amount moves on to the total.
+TEST_F(PageCalc, InvoiceTotalsTaxAndAmountDue) {
+  const FieldDef* f = menu_b_pages[mb_invoice].fields;
+  RunResult r = formedit("{F1}{PgDn}k" + enters(6) + "Review{Enter}100{Enter}Copies{Enter}200{Enter}" +
+                         "{Enter}{dump}{Enter}5{Enter}{Enter}50{Enter}{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(indicator(s[0]), "BK-1-17");   // the empty line led to the total
+  EXPECT_EQ(shown(s[0], f[16]), "300.00");
+  EXPECT_EQ(shown(s[1], f[16]), "300.00");
+  EXPECT_EQ(shown(s[1], f[18]), "15.00");
+  EXPECT_EQ(shown(s[1], f[20]), "265.00");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Question page C: the question lines are lit while the cursor is in the answer group;
+// "Yes" finishes the page without visiting the explanation, "No" goes into it.
+TEST_F(PageCalc, QuestionPageHighlightAndSkip) {
+  const PageText& line = menu_a_pages[2].texts[2];
+  RunResult r = formedit("{F1}c{dump}2{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(indicator(s[0]), "AC-1-1");
+  EXPECT_EQ(indicator(s[1]), "AC-1-3");
+  EXPECT_NE(s[0].attr(line.row, line.col), s[1].attr(line.row, line.col));
+
+  RunResult yes = formedit("{F1}c1{dump}{F3}Y");
+  ASSERT_GE(snaps(yes, 1).size(), 1u);
+  EXPECT_TRUE(prompt_shown(yes.snapshots[0]));
+}
+
+// Comparable 1 on the single-family grid: a 100000 sale, "Superior" pre-signing the
+// adjustment beside it, a percentage turned into dollars, one adjustment above the single
+// limit; the net and gross totals, their percentages and the adjusted price in the footer.
+TEST_F(PageCalc, ComparableColumnAdjustmentsAndTotals) {
+  const FieldDef* f = grid_pages[0].fields;
+  // From the column's first field 17: address 17, 18, proximity 19, price 20, then the
+  // data source 22 (21 is computed) and the concession pairs 23/24 and 25/26, the date of
+  // sale pair 27/28.
+  std::string keys = "{F1}{PgDn}b" + enters(3) + "100000{Enter}{Enter}Superior{Enter}{dump}" +
+                     "5000{Enter}{Enter}10%{Enter}{Enter}-12000{Enter}{dump}{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(indicator(s[0]), "BB-1-25");
+  EXPECT_EQ(shown(s[0], f[24]), "-");   // "Superior" signed the empty adjustment
+
+  const Snapshot& t = s[1];
+  EXPECT_EQ(shown(t, f[24]), "-5000");
+  EXPECT_EQ(shown(t, f[26]), "10000");   // 10 % of the sale
+  EXPECT_EQ(shown(t, f[28]), "-12000");
+  // Net -7000, gross 27000 on 100000: gross 27 % is above its 25 % limit, net 7 % is not.
+  EXPECT_EQ(shown(t, f[111]), "-7000");
+  EXPECT_EQ(shown(t, f[112]), "27.0");
+  EXPECT_EQ(shown(t, f[113]), "-7.0");
+  EXPECT_EQ(shown(t, f[114]), "93000");
+  // The 12000 adjustment is above the 10 % single limit; exactly 10 % is not.
+  uint8_t over = t.attr(f[28].data_row, f[28].data_col + f[28].width - 1);
+  uint8_t at_limit = t.attr(f[26].data_row, f[26].data_col + f[26].width - 1);
+  EXPECT_NE(over, at_limit);
+  EXPECT_EQ(t.attr(f[112].data_row, f[112].data_col + f[112].width - 1), over);
+  EXPECT_NE(t.attr(f[113].data_row, f[113].data_col + f[113].width - 1), over);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+}  // namespace
