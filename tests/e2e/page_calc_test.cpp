@@ -106,4 +106,26 @@ TEST_F(PageCalc, ComparableColumnAdjustmentsAndTotals) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// "=" in a comparable's field copies the subject's field of the same row; Alt-1 in
+// comparable 2's column exchanges comparables 1 and 2; Ctrl-F3 opens comparable 3.
+TEST_F(PageCalc, GridShortcutsSwapAndJump) {
+  poke_byte(area, session_block + 1499, 0);   // no upper case
+  const FieldDef* f = grid_pages[0].fields;
+  std::string keys = "{F1}{PgDn}a12 Main St{F1}c={Enter}{dump}" +
+                     std::string("{F1}b") + enters(3) + "100000{Enter}{F1}c" + enters(3) +
+                     "200000{Enter}{Alt-1}{dump}{Alt-2}{dump}{Ctrl-F3}{dump}{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  EXPECT_EQ(shown(s[0], f[48]), "12 Main St");
+  EXPECT_EQ(shown(s[1], f[20]), "200000");
+  EXPECT_EQ(shown(s[1], f[51]), "100000");
+  EXPECT_EQ(shown(s[1], f[48]), "");   // the copied address went to comparable 1
+  EXPECT_EQ(shown(s[1], f[17]), "12 Main St");
+  // Alt-2 in comparable 2's own column changes nothing.
+  EXPECT_EQ(shown(s[2], f[51]), "100000");
+  EXPECT_EQ(indicator(s[3]).substr(0, 2), "BD");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
