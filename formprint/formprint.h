@@ -1,8 +1,11 @@
 // formprint: the print state, the restart state line, the message boxes and the
 // start-up pieces the print menus and the PAK interpreter share.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+
+#include "console/screen.h"
 
 // --- The print state ---------------------------------------------------------------------
 // One-character flags: an upper-case letter is a setting, its lower case the same setting
@@ -80,6 +83,15 @@ void info(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void error_with_reason(const char* reason, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The pieces of a box, for the boxes above and their tests. compose_message writes the
+// prefixed text (format cut at 200 characters, a full stop added, then the reason)
+// into out (301 bytes): its length, or -1 when it would pass 300 characters.
+// draw_message_box saves the screen under the box and draws it; restore_window(box)
+// takes it away.
+enum box_kind { box_warning, box_error, box_info };
+int compose_message(int kind, char* out, const char* format, va_list args, const char* reason);
+Box draw_message_box(int kind, const char* text);
+
 // Lines of at most width columns that text wraps into (at most 99), and where each ends.
 int wrap_lines(const char* text, int width, int* starts, int* lengths, int most);
 
@@ -96,6 +108,7 @@ void remove_critical_box(void);
 int critical_box_installed(void);
 // Shows the box and waits for R, F or Q; Q ends formprint. Returns crit_retry or crit_fail.
 int critical_error_box(const CriticalError& e);
+Box draw_critical_box(const CriticalError& e);   // saves the screen under it
 // Where a device or drive call failed: with the box installed, asks the user (1 retry,
 // 0 fail); without it, 0.
 int ask_retry(int dos_error, const char* device);

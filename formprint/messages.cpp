@@ -18,7 +18,6 @@ constexpr int box_top = 10, box_left = 5, box_right = 74, box_width = 68;
 // The box grows one row per line from row 11; the screen ends at row 24.
 constexpr int box_lines_max = 24 - 11;
 
-enum box_kind { kind_warning, kind_error, kind_info };
 struct BoxKind {
   const char* prefix;
   const char* title;
@@ -39,22 +38,21 @@ void discard_typed_keys(void) {
   while (bios_key_ready()) bios_read_key();
 }
 
-// err_msgx = prefix + (format cut at 200 characters, a full stop added) formatted.
-void format_message(int kind, const char* format, va_list args, const char* reason) {
-  char cut[210];
-  snprintf(cut, sizeof cut, "%.200s.", format);
-  char text[1024];
-  int n = snprintf(text, sizeof text, "%s", kinds[kind].prefix);
-  n += vsnprintf(text + n, sizeof text - size_t(n), cut, args);
-  if (reason && size_t(n) < sizeof text) {
-    n += snprintf(text + n, sizeof text - size_t(n), " %s", reason);
-    for (char* p = text; *p; p++)
-      if (*p == '\t' || *p == '\r' || *p == '\n') *p = ' ';
-    size_t len = strlen(text);
-    while (len > 0 && text[len - 1] == ' ') text[--len] = 0;
-    n = int(len);
+void show_box(int kind) {
+  const BoxKind& k = kinds[kind];
+  Box box = draw_message_box(kind, err_msgx);
+  for (;;) {
+    uint16_t key = get_key();
+    if (key == key_enter || (k.ctrl_v_closes && key == key_ctrl_v)) break;
+    if ((key & 0xFF) == 0) continue;   // extended keys are ignored
+    beep();
   }
-  if (n > msg_max) {
+  restore_window(box);
+  if (kind == box_error) exit_with_message(0, "");
+}
+
+void message_box(int kind, const char* format, va_list args, const char* reason) {
+  if (compose_message(kind, err_msgx, format, args, reason) < 0) {
     char overflow[64];
     snprintf(overflow, sizeof overflow, "%s() err_msgx overflow! Hit RETURN.", kinds[kind].name);
     put_text(24, 0, overflow, 9);
@@ -62,13 +60,34 @@ void format_message(int kind, const char* format, va_list args, const char* reas
     get_key();
     exit_with_message(1, "");
   }
-  memcpy(err_msgx, text, size_t(n) + 1);
+  show_box(kind);
 }
 
-void show_box(int kind) {
+}  // namespace
+
+int compose_message(int kind, char* out, const char* format, va_list args, const char* reason) {
+  char cut[210];
+  snprintf(cut, sizeof cut, "%.200s.", format);
+  char text[1024];
+  int n = snprintf(text, sizeof text, "%s", kinds[kind].prefix);
+  n += vsnprintf(text + n, sizeof text - size_t(n), cut, args);
+  if (reason && size_t(n) < sizeof text) {
+    snprintf(text + n, sizeof text - size_t(n), " %s", reason);
+    for (char* p = text; *p; p++)
+      if (*p == '\t' || *p == '\r' || *p == '\n') *p = ' ';
+    size_t len = strlen(text);
+    while (len > 0 && text[len - 1] == ' ') text[--len] = 0;
+    n = int(len);
+  }
+  if (n > msg_max) return -1;
+  memcpy(out, text, size_t(n) + 1);
+  return n;
+}
+
+Box draw_message_box(int kind, const char* text) {
   const BoxKind& k = kinds[kind];
   int starts[99], lengths[99];
-  int lines = wrap_lines(err_msgx, box_width, starts, lengths, box_lines_max);
+  int lines = wrap_lines(text, box_width, starts, lengths, box_lines_max);
   Box box{uint8_t(box_top), uint8_t(box_left), uint8_t(11 + lines), uint8_t(box_right)};
   save_window(box);
   clear_area(k.colour, box.top, box.left, box.bottom, box.right);
@@ -77,24 +96,9 @@ void show_box(int kind) {
   put_text(box.top, box_left + (width - int(strlen(k.title))) / 2, k.title, k.colour);
   const char* footer = " Press RETURN to continue ";
   put_text(box.bottom, box_left + (width - int(strlen(footer))) / 2, footer, 8);
-  for (int i = 0; i < lines; i++)
-    put_text_n(11 + i, 6, err_msgx + starts[i], k.colour, lengths[i]);
-  for (;;) {
-    uint16_t key = get_key();
-    if (key == key_enter || (k.ctrl_v_closes && key == key_ctrl_v)) break;
-    if ((key & 0xFF) == 0) continue;   // extended keys are ignored
-    beep();
-  }
-  restore_window(box);
-  if (kind == kind_error) exit_with_message(0, "");
+  for (int i = 0; i < lines; i++) put_text_n(11 + i, 6, text + starts[i], k.colour, lengths[i]);
+  return box;
 }
-
-void message_box(int kind, const char* format, va_list args, const char* reason) {
-  format_message(kind, format, args, reason);
-  show_box(kind);
-}
-
-}  // namespace
 
 int wrap_lines(const char* text, int width, int* starts, int* lengths, int most) {
   int lines = 0;
@@ -123,14 +127,14 @@ int wrap_lines(const char* text, int width, int* starts, int* lengths, int most)
 void warning(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  message_box(kind_warning, format, args, nullptr);
+  message_box(box_warning, format, args, nullptr);
   va_end(args);
 }
 
 void error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  message_box(kind_error, format, args, nullptr);
+  message_box(box_error, format, args, nullptr);
   va_end(args);
   exit_with_message(0, "");
 }
@@ -138,7 +142,7 @@ void error(const char* format, ...) {
 void error_with_reason(const char* reason, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  message_box(kind_error, format, args, reason);
+  message_box(box_error, format, args, reason);
   va_end(args);
   exit_with_message(0, "");
 }
@@ -146,7 +150,7 @@ void error_with_reason(const char* reason, const char* format, ...) {
 void info(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  message_box(kind_info, format, args, nullptr);
+  message_box(box_info, format, args, nullptr);
   va_end(args);
 }
 
@@ -198,7 +202,7 @@ void install_critical_box(void) { crit_installed = 1; }
 void remove_critical_box(void) { crit_installed = 0; }
 int critical_box_installed(void) { return crit_installed; }
 
-int critical_error_box(const CriticalError& e) {
+Box draw_critical_box(const CriticalError& e) {
   Box box{uint8_t(crit_top), uint8_t(crit_col), uint8_t(crit_bottom), uint8_t(crit_col + 40)};
   save_window(box);
   frame_line(crit_top, 218, 191);
@@ -218,6 +222,11 @@ int critical_error_box(const CriticalError& e) {
   print_at(12, value_col, crit_colour, "%d", e.action);
   print_at(13, value_col, crit_colour, "%d", e.locus);
   set_cursor(20, crit_col + 1 + 30);
+  return box;
+}
+
+int critical_error_box(const CriticalError& e) {
+  Box box = draw_critical_box(e);
   for (;;) {
     uint16_t key = get_key();
     if (key == 'r' || key == 'R') {
