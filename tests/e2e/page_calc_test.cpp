@@ -128,4 +128,22 @@ TEST_F(PageCalc, GridShortcutsSwapAndJump) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// The living-area adjustment: factor 25 on the options page, subject 1800, comparable
+// 1600 gives 5000 (the difference shown as the adjustment is entered); "x30" typed into
+// the emptied adjustment gives 6000.
+TEST_F(PageCalc, LivingAreaAdjustment) {
+  const FieldDef* f = grid_pages[0].fields;
+  std::string keys = "{F1}{PgDn}p25{Enter}{F1}a" + enters(14) + "1800{Enter}{F1}b" + enters(27) +
+                     "1600{Enter}{dump}{Ctrl-Y}x30{Enter}{dump}{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(indicator(s[0]), "BB-1-48");
+  EXPECT_EQ(shown(s[0], f[47]), "5000");
+  EXPECT_EQ(trim(s[0].text(24, 43, 30)), "+200 Sq. Ft. Difference");
+  EXPECT_EQ(shown(s[1], f[47]), "6000");
+  EXPECT_EQ(shown(s[1], f[111]), "6000");   // the net adjustment
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
