@@ -72,6 +72,13 @@ void ck_stateline(void);
 void get_stateline_data(void);
 // Section 1 onto the key stack, so that the menus read it first; '^' is RETURN.
 void replay_key_macro(const char* line);
+// The return command of a program run: "formprint.exe " + the report (or list) name +
+// " " + the state line + " " + the return command the launcher holds. 1 when it fits
+// the launcher's 124 characters (a longer one is cut there when written).
+int restart_command(char* out, size_t size, const char* name, const char* line, const char* held);
+// Ends formprint so that the launcher runs command and then starts formprint again with
+// a 'J' state line: the print data file is kept, the swap file goes, exit code 0.
+[[noreturn]] void exit_for_program(const char* command);
 // Debug on with every lock lifted (DIAG_MODE).
 void lift_locks(void);
 

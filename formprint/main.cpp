@@ -279,7 +279,14 @@ void run_print(int argc, char** argv) {
   }
   if (pr.trace) {
     clear_screen(11);
-    for (int i = 0; i < argc && i < 20; i++) print_at(i, 0, 7, "argv[%d] <%.70s>", i, argv[i]);
+    // Each argument on its own rows, as the console's line output wraps it.
+    int row = 0;
+    for (int i = 0; i < argc && row < 24; i++) {
+      char text[200];
+      int n = snprintf(text, sizeof text, "argv[%d] <%.150s>", i, argv[i]);
+      put_text(row, 0, text, 7);
+      row += (n + 79) / 80;
+    }
     wait_return();
   }
   const char* leaving = main_print_menu();
@@ -377,6 +384,20 @@ void print_list(int argc, char** argv, const char* list_path) {
 }
 
 }  // namespace
+
+void exit_for_program(const char* command) {
+  build_stateline('J');
+  leave_next_command(command);
+  char held[128] = "";
+  read_return_command(held);
+  char restart[260];
+  restart_command(restart, sizeof restart, list_mode ? list_name : report_file_name, stateline, held);
+  leave_return_command(restart);
+  // The launcher gets these two commands, not the return command; the print data file
+  // stays for the program that runs.
+  leave_return_on_exit = 0;
+  exit_with_message(0, "");
+}
 
 int main(int argc, char** argv) {
   // 1-3. The console, the launcher's area, the return command and the hooks.

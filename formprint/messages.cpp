@@ -317,11 +317,20 @@ int line_input(char* buffer, int length, int upper, int char_class, int undersco
   return count;
 }
 
+// A key typed at the keyboard, passing by the pending-key stack: the debug screens wait
+// for the user while a replayed key macro still waits for the menus.
+uint16_t typed_key(void) {
+  while (bios_wait_key(-1) != 1) {
+  }
+  uint16_t key = bios_read_key();
+  return (key & 0xFF) != 0 ? key & 0xFF : key;
+}
+
 void wait_return(void) {
   put_text(24, 65, "* Hit RETURN *", 10);
   set_cursor(24, 79);
   discard_typed_keys();
-  while (get_key() != key_enter) beep();
+  while (typed_key() != key_enter) beep();
   clear_area(11, 24, 0, 24, 79);
 }
 

@@ -226,3 +226,8 @@ void replay_key_macro(const char* line) {
     push_key(c == '^' ? uint16_t(key_enter) : uint16_t(static_cast<unsigned char>(c)));
   }
 }
+
+int restart_command(char* out, size_t size, const char* name, const char* line, const char* held) {
+  int n = snprintf(out, size, "formprint.exe %s %s %s", name, line, held);
+  return n >= 0 && n <= 124 && size_t(n) < size;
+}

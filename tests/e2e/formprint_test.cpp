@@ -219,6 +219,20 @@ TEST_F(Formprint, StateLinesResumeAndReturn) {
   expect_normal_end(k, true);
 }
 
+// A state line with the trace flag lists the arguments and waits for RETURN; the replayed
+// keys are still there for the menu afterwards.
+TEST_F(Formprint, TraceListsTheArguments) {
+  const std::string line = "C~A1~0101NF1F01TN0000FFFF~1~130~F000100~FT~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+  RunResult r = formprint({"TEST.FRR", line}, "{dump}x{Enter}");
+  expect_normal_end(r, true);
+  const Snapshot* list = shown(r, "argv[1] <TEST.FRR>");
+  ASSERT_NE(list, nullptr) << r.last().screen();
+  EXPECT_EQ(list->text(1, 0, 18), "argv[1] <TEST.FRR>");
+  const std::string arg2 = "argv[2] <" + line + ">";
+  EXPECT_EQ(list->text(2, 0, 80) + list->text(3, 0, int(arg2.size()) - 80), arg2);
+  EXPECT_EQ(list->text(24, 65, 14), "* Hit RETURN *");
+}
+
 TEST_F(Formprint, AListPrintsEveryUnmarkedReportAndClearsTheMarks) {
   std::filesystem::copy_file(dat + "TEST.FRR", dat + "SECOND.FRR");
   const std::string list = std::string("TEST.FRR\n") + char(0x80 | 'S') + "ECOND.FRR\nSECOND.FRR\n";

@@ -193,6 +193,15 @@ TEST(StatelineRead, SpoiledSectionsAreRefused) {
   EXPECT_TRUE(parse_stateline(good.c_str(), &s, &r, why, sizeof why)) << why;
 }
 
+TEST(StatelineRestart, TheCommandThatStartsFormprintAgain) {
+  char out[260];
+  EXPECT_TRUE(restart_command(out, sizeof out, "TEST.FRR", default_stateline_a, "P:\\FORMEDIT.EXE TEST.FRR"));
+  EXPECT_EQ(std::string(out),
+            std::string("formprint.exe TEST.FRR ") + default_stateline_a + " P:\\FORMEDIT.EXE TEST.FRR");
+  EXPECT_FALSE(restart_command(out, sizeof out, "TEST.FRR", default_stateline_a,
+                               "P:\\A\\LONG\\DIRECTORY\\FORMEDIT.EXE TEST.FRR"));
+}
+
 TEST(StatelineHex, TwoUpperCaseDigits) {
   char h[3];
   EXPECT_TRUE(hex_of(0, h));
