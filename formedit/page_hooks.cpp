@@ -107,6 +107,10 @@ int grid_column_enter(int next, int key) {
 }
 
 int grid_navigation(int next, int key) {
+  // The table is matched against the walk's section and page as they are when each entry
+  // is reached; once this hook has moved them to the previous page's column, a later
+  // entry for that column must not take the cursor one column further.
+  if (next == -2) return next;
   walk.start_field = 0;
   walk.resume_field = 0;
   int g = current_grid();

@@ -146,4 +146,17 @@ TEST_F(PageCalc, LivingAreaAdjustment) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// The cursor stays in its grid column: Tab goes over to the next column on the row (its
+// section then names that column), Up from a column's first field goes to the previous
+// page of the column before it, and PgDn from the subject's last page leaves the grid.
+TEST_F(PageCalc, GridColumnNavigation) {
+  RunResult r = formedit("{F1}{PgDn}b{Tab}{dump}{F1}c{Up}{dump}{F1}a{PgDn}{PgDn}{dump}{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(indicator(s[0]), "BC-1-49");
+  EXPECT_EQ(indicator(s[1]), "BB-2-36");
+  EXPECT_EQ(indicator(s[2]).substr(0, 2), "BE");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
