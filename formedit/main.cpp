@@ -10,8 +10,10 @@
 #include "engine/form_files.h"
 #include "engine/launcher_area.h"
 #include "engine/report_file.h"
+#include "formedit/calculator.h"
 #include "formedit/formedit.h"
 #include "formedit/grid_calc.h"
+#include "formedit/page_editor.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
 
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   set_exit_cleanup(clean_up);
   set_report_position_hooks(restore_report_position, current_report_position);
   register_page_hooks();
+  page_editor_commands.calculator = calculator;
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();
