@@ -79,6 +79,8 @@ int restart_command(char* out, size_t size, const char* name, const char* line, 
 // Ends formprint so that the launcher runs command and then starts formprint again with
 // a 'J' state line: the print data file is kept, the swap file goes, exit code 0.
 [[noreturn]] void exit_for_program(const char* command);
+// DIAG_MODE, or the second debug switch, in the environment.
+int debug_requested(void);
 // Debug on with every lock lifted (DIAG_MODE).
 void lift_locks(void);
 

@@ -181,18 +181,6 @@ void show_setting_up(void) {
   set_cursor(10, 52);
 }
 
-// The second debug switch: its name is kept complemented so that it does not show in
-// the program file.
-int hidden_debug_switch(void) {
-  static const unsigned char hidden[] = {0xB9, 0xAF, 0xBB, 0xBA, 0xBD, 0xAA, 0xB8, 0};
-  char name[8];
-  for (int i = 0; i < 7; i++) name[i] = char(~hidden[i]);
-  name[7] = 0;
-  return plat_getenv(name) != nullptr;
-}
-
-int debug_requested(void) { return plat_getenv("DIAG_MODE") != nullptr || hidden_debug_switch(); }
-
 // Until the print menus are in place: the main menu's title, and F3 or ESC confirmed
 // leaves. Returns the leaving message.
 const char* main_print_menu(void) {

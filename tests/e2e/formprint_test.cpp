@@ -233,6 +233,29 @@ TEST_F(Formprint, TraceListsTheArguments) {
   EXPECT_EQ(list->text(24, 65, 14), "* Hit RETURN *");
 }
 
+// Either debug switch turns the trace on when a state line is restored.
+TEST_F(Formprint, DebugSwitchesTurnTheTraceOn) {
+  const std::string line = "C~A1~0101NF1F01TN0000FFFF~1~130~F000100~FF~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+  for (const char* name : {"DIAG_MODE", "FPDEBUG"}) {
+    SCOPED_TRACE(name);
+    RunResult r = formprint({"TEST.FRR", line}, "{dump}x{Enter}", {{name, "1"}});
+    expect_normal_end(r, true);
+    EXPECT_NE(shown(r, "argv[1] <TEST.FRR>"), nullptr);
+  }
+  RunResult quiet = formprint({"TEST.FRR", line}, "");
+  expect_normal_end(quiet, true);
+}
+
+// 'F' takes the state line the report keeps in its header before the one given.
+TEST_F(Formprint, AStoredStateLineIsResumed) {
+  const std::string stored = "F~A1~0101NF1F01TN0000FFFF~1~130~F000100~FT~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+  poke_text(dat + "TEST.FRR", 33, stored);
+  RunResult r = formprint({"TEST.FRR", "F"}, "{dump}x{Enter}");
+  expect_normal_end(r, true);
+  // The stored line has the trace flag: the arguments are listed.
+  EXPECT_NE(shown(r, "argv[2] <F>"), nullptr);
+}
+
 TEST_F(Formprint, AListPrintsEveryUnmarkedReportAndClearsTheMarks) {
   std::filesystem::copy_file(dat + "TEST.FRR", dat + "SECOND.FRR");
   const std::string list = std::string("TEST.FRR\n") + char(0x80 | 'S') + "ECOND.FRR\nSECOND.FRR\n";
