@@ -159,4 +159,24 @@ TEST_F(PageCalc, GridColumnNavigation) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// The multi-family grid: the first page has no footer and shows the totals that the
+// second page's footer holds, two rows lower than on the second page. (PgDn shows the
+// next page with the end-of-page prompt; N goes into it.)
+TEST_F(PageCalc, MultiFamilyTotalsOnTheFirstPage) {
+  const FieldDef* second = grid_pages[3].fields;
+  std::string keys = "{F1}{PgDn}g" + enters(4) + "200000{Enter}{PgDn}N{Enter}-4000{Enter}{dump}" +
+                     "{PgUp}{dump}{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  const FieldDef& net = second[69];
+  const FieldDef& adjusted = second[72];
+  EXPECT_EQ(shown(s[0], net), "-4000");
+  EXPECT_EQ(shown(s[0], adjusted), "196000");
+  EXPECT_EQ(indicator(s[1]).substr(0, 4), "BG-1");
+  EXPECT_EQ(trim(s[1].text(net.data_row + 2, net.data_col, net.width)), "-4000");
+  EXPECT_EQ(trim(s[1].text(adjusted.data_row + 2, adjusted.data_col, adjusted.width)), "196000");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
