@@ -1,0 +1,293 @@
+// Document and scrap files: names, reading and writing a document, the lock status.
+#include "formedit/documents.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "engine/report_file.h"
+#include "engine/screens.h"
+#include "platform/dos_files.h"
+
+int documents_held = 0, scraps_held = 0;
+char held_document_path[80] = "", held_scrap_path[80] = "";
+
+namespace {
+
+constexpr char bad_version[] = "Error...Bad Document Version Number.";
+constexpr unsigned io_size = 4096;
+
+// A file read through a 4096-byte buffer; got() is -1 at the end or on a read error.
+struct DocReader {
+  int handle;
+  int error;
+  unsigned length, position;
+  uint8_t buffer[io_size];
+};
+
+void start_reader(DocReader* in, int handle) {
+  in->handle = handle;
+  in->error = 0;
+  in->length = in->position = 0;
+}
+
+int got(DocReader* in) {
+  if (in->position == in->length) {
+    if (in->error) return -1;
+    long n = dos_read(in->handle, in->buffer, io_size);
+    if (n <= 0) {
+      in->error = n < 0;
+      in->length = in->position = 0;
+      return -1;
+    }
+    in->length = unsigned(n);
+    in->position = 0;
+  }
+  return in->buffer[in->position++];
+}
+
+// A new file written through a 4096-byte buffer; any short or failed write sticks.
+struct DocWriter {
+  int handle;
+  int failed;
+  unsigned length;
+  uint8_t buffer[io_size];
+};
+
+void flush_writer(DocWriter* out) {
+  if (out->length && !out->failed) {
+    uint8_t ok = 0;
+    long n = file_write(&ok, out->handle, out->buffer, out->length);
+    if (!ok || n != long(out->length)) out->failed = 1;
+  }
+  out->length = 0;
+}
+
+void put(DocWriter* out, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (size) {
+    if (out->length == io_size) flush_writer(out);
+    size_t n = io_size - out->length;
+    if (n > size) n = size;
+    memcpy(out->buffer + out->length, p, n);
+    out->length += unsigned(n);
+    p += n;
+    size -= n;
+  }
+}
+
+void put_byte(DocWriter* out, uint8_t byte) { put(out, &byte, 1); }
+
+// Copies bytes of in to out until marks end marks have passed (-1: to the end of file).
+void copy_documents(DocReader* in, DocWriter* out, long marks) {
+  for (int c; marks != 0 && (c = got(in)) >= 0;) {
+    put_byte(out, uint8_t(c));
+    if (c == document_end_mark && marks > 0) --marks;
+  }
+}
+
+// Skips to just past the next end mark (or to the end of the file).
+void skip_document(DocReader* in) {
+  for (int c; (c = got(in)) >= 0 && c != document_end_mark;) {
+  }
+}
+
+// 1 with the header of an open file, 0 when it is short or of another version (the
+// message box shown for the latter).
+int read_header(int handle, DocumentHeader* head) {
+  long n = dos_read(handle, head, sizeof *head);
+  if (n != long(sizeof *head)) return 0;
+  if (head->version != document_version) {
+    show_status(bad_version);
+    return 0;
+  }
+  return 1;
+}
+
+void build_docpath_file(char* out, const char* base) {
+  char ext[4], name[40];
+  report_ext_with(ext, 'D');
+  snprintf(name, sizeof name, "%.30s.%s", base, ext);
+  build_entry_path(out, DOCPATH, name);
+}
+
+int file_exists(const char* path) {
+  long attr = dos_get_attr(path);
+  return attr >= 0 && !(attr & dos_attr_directory);
+}
+
+void release(int* held, char* held_path) {
+  if (*held && held_path[0] && file_exists(held_path)) unlock_shared_file(held_path);
+  *held = 0;
+  held_path[0] = 0;
+}
+
+struct StatusTexts {
+  const char *available, *none, *in_use;
+};
+
+int shared_status(const char* path, int* held, char* held_path, const StatusTexts& texts) {
+  if (*held && strcmp(held_path, path) != 0) release(held, held_path);
+  const char* text;
+  int usable = 1;
+  if (!file_exists(path)) {
+    // Usable for saving: the first save creates the file already locked.
+    text = texts.none;
+  } else if (*held || lock_shared_file(path)) {
+    text = texts.available;
+  } else if (!file_exists(path)) {
+    text = texts.none;
+  } else {
+    text = texts.in_use;
+    usable = 0;
+  }
+  *held = usable;
+  if (usable) {
+    snprintf(held_path, 80, "%s", path);
+  } else {
+    held_path[0] = 0;
+  }
+  int row = 0, col = 0;
+  read_cursor(&row, &col);
+  put_text(24, 50, text, 6);
+  set_cursor(row, col);
+  return usable;
+}
+
+}  // namespace
+
+void build_document_path(char* out, const char* field_identity) {
+  build_docpath_file(out, field_identity);
+}
+
+void build_scrap_path(char* out) { build_docpath_file(out, "SCRAP"); }
+
+char** read_doc(const char* path, int number) {
+  long h = dos_open(path, dos_open_read);
+  if (h < 0) return nullptr;
+  int handle = int(h);
+  DocumentHeader head;
+  if (!read_header(handle, &head) || number < 1 || number - 1 >= head.count) {
+    dos_close(handle);
+    return nullptr;
+  }
+  static DocReader in;
+  start_reader(&in, handle);
+  for (int skip = number - 1; skip > 0;) {
+    int c = got(&in);
+    if (c < 0) break;
+    if (c == document_end_mark) --skip;
+  }
+  char** strings =
+      static_cast<char**>(alloc_for_page(sizeof(char*) * (max_document_strings + 1)));
+  int count = 0;
+  static char text[max_document_string + 1];
+  for (int c = got(&in); count < max_document_strings && c >= 0 && c != document_end_mark;) {
+    int length = 0;
+    for (; c > 0 && c != document_end_mark; c = got(&in))
+      if (length < max_document_string) text[length++] = char(c);
+    text[length] = 0;
+    strings[count] = static_cast<char*>(alloc_for_page(size_t(length) + 1));
+    memcpy(strings[count++], text, size_t(length) + 1);
+    if (c == 0) c = got(&in);   // past the terminator: the next string or the end mark
+  }
+  strings[count] = nullptr;
+  dos_close(handle);
+  return strings;
+}
+
+void free_doc(char** strings) {
+  if (!strings) return;
+  for (char** s = strings; *s; s++) near_free(*s);
+  near_free(strings);
+}
+
+int write_doc(const char* path, char* const* strings, int number) {
+  DocumentHeader head{document_version, 0};
+  int source = -1;
+  long attr = 0;
+  long h = dos_open(path, dos_open_read);
+  if (h >= 0) {
+    source = int(h);
+    if (!read_header(source, &head)) {
+      dos_close(source);
+      return -1;
+    }
+    attr = dos_get_attr(path);
+  } else if (h != -dos_err_file_not_found) {
+    // Stopping the program here would lose the report's unsaved changes.
+    char message[40];
+    snprintf(message, sizeof message, "write_doc - ERROR #%d", int(-h));
+    show_status(message);
+    return -1;
+  }
+  const int append = number < 1 || number - 1 >= head.count;
+  const int position = append ? head.count : number - 1;
+  if (position >= max_documents) {
+    if (source >= 0) dos_close(source);
+    return -1;
+  }
+
+  // The new file is written beside the old one and carries its attributes: on a shared
+  // drive the hidden bit is this workstation's lock.
+  char temp[80];
+  build_temp_path(temp, path);
+  uint8_t ok = 0;
+  long t = source >= 0 ? dos_create(temp, uint8_t(attr < 0 ? 0 : attr & (dos_attr_hidden | dos_attr_system)))
+                       : file_create_shared(&ok, temp);
+  if (source >= 0 ? t < 0 : !ok) {
+    if (source >= 0) dos_close(source);
+    return source >= 0 ? -1 : -2;
+  }
+  static DocReader in;
+  static DocWriter out;
+  out.handle = int(t);
+  out.failed = 0;
+  out.length = 0;
+  DocumentHeader written = head;
+  if (append) written.count = uint16_t(head.count + 1);
+  put(&out, &written, sizeof written);
+  if (source >= 0) {
+    start_reader(&in, source);
+    copy_documents(&in, &out, append ? -1 : position);
+  }
+  for (int s = 0; strings && s < max_document_strings && strings[s]; s++)
+    put(&out, strings[s], strlen(strings[s]) + 1);
+  put_byte(&out, document_end_mark);
+  if (source >= 0 && !append) {
+    skip_document(&in);
+    copy_documents(&in, &out, -1);
+  }
+  flush_writer(&out);
+  int sound = !out.failed && !(source >= 0 && in.error) && dos_commit(out.handle) == 0;
+  dos_close(out.handle);
+  if (source >= 0) dos_close(source);
+  if (!sound || dos_replace(temp, path) != 0) {
+    dos_delete(temp);
+    return -1;
+  }
+  return position;
+}
+
+int document_status(const char* field_identity) {
+  char path[80];
+  build_document_path(path, field_identity);
+  return shared_status(path, &documents_held, held_document_path,
+                       {"Documents available   ", "No documents available",
+                        "Documents in use      "});
+}
+
+int scrap_status(void) {
+  char path[80];
+  build_scrap_path(path);
+  return shared_status(path, &scraps_held, held_scrap_path,
+                       {"Scraps available      ", "No scraps available   ",
+                        "Scraps in use         "});
+}
+
+void release_document_lock(void) { release(&documents_held, held_document_path); }
+
+void release_scrap_lock(void) { release(&scraps_held, held_scrap_path); }
