@@ -198,6 +198,30 @@ TEST_F(Formprint, TheDefaultsReportLivesInTheDefaultsDirectory) {
   EXPECT_EQ(shown(in_dat, "MAIN PRINT-MENU"), nullptr);
 }
 
+// The screen swap file beside the report cannot be made (its creation or its first
+// write fails): exit code 255 and the message, waiting for RETURN.
+TEST_F(Formprint, NoSwapFileNoPrint) {
+  for (const char* at : {"1", "2"}) {
+    SCOPED_TRACE(at);
+    RunResult r = formprint({"TEST.FRR"}, "x{Enter}",
+                            {{"KAVIR_FAIL_AT", at}, {"TEMP", std::nullopt}, {"KAVIR_EMS_PAGES", "0"}});
+    EXPECT_EQ(r.exit_code, 255) << r.err;
+    EXPECT_EQ(r.last().text(23, 0, 34), "Unable to Create Report Swap File.") << r.last().screen();
+    EXPECT_EQ(r.last().text(24, 0, 21), "Hit RETURN when ready");
+    EXPECT_FALSE(file_exists(dat + "TEST.S$$"));
+    EXPECT_EQ(next(), formedit_return);
+  }
+  // A TEMP directory takes the swap file instead; nothing is left behind there either.
+  write_file(home.file("c/TMP/.keep"), "");
+  RunResult r = formprint({"TEST.FRR"}, "{F3}Y", {{"TEMP", "C:\\TMP"}, {"KAVIR_EMS_PAGES", "0"}});
+  expect_normal_end(r, true);
+  EXPECT_FALSE(file_exists(home.file("c/TMP/TEST.S$$")));
+  // When TEMP fails, the swap file goes beside the report and the run goes on.
+  RunResult fallback = formprint({"TEST.FRR"}, "{F3}Y",
+                                 {{"TEMP", "C:\\TMP"}, {"KAVIR_EMS_PAGES", "0"}, {"KAVIR_FAIL_AT", "1"}});
+  expect_normal_end(fallback, true);
+}
+
 // A restart: the key macro and two F3 keys drive the menu, so no key is typed.
 TEST_F(Formprint, StateLinesResumeAndReturn) {
   const std::string line = "~A1~0101NF1F01TN0000FFFF~1~130~F000100~FF~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
