@@ -288,10 +288,8 @@ int line_input(char* buffer, int length, int upper, int char_class, int undersco
       return 0;
     }
     if (key == key_backspace) {
-      if (count == 0 || char_class == 4) {
-        beep();
-        continue;
-      }
+      if (char_class == 4) beep();   // refused: nothing typed is shown to erase
+      if (count == 0 || char_class == 4) continue;
       buffer[--count] = 0;
       int row, col;
       read_cursor(&row, &col);

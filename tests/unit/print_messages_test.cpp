@@ -165,7 +165,7 @@ TEST_F(Messages, LineInput) {
       {"upper case", 10, 1, 2, 0, {'a', 'b', key_enter}, "AB", 0, "AB"},
       {"length reached", 2, 0, 2, 0, {'a', 'b', 'c', key_enter}, "ab", 1, "ab"},
       {"backspace puts the underscore back", 5, 0, 2, 1,
-       {key_backspace, 'a', 'b', key_backspace, key_enter}, "a", 1, "a_"},
+       {key_backspace, 'a', 'b', key_backspace, key_enter}, "a", 0, "a_"},
       {"class 4 shows nothing and refuses backspace", 5, 0, 4, 0,
        {'s', 'e', key_backspace, key_enter}, "se", 1, "__"},
   };
