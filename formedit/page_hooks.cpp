@@ -248,7 +248,8 @@ void put_copied_value(const FieldDef& f, const char* text, int reformat) {
   snprintf(v, sizeof v, "%s", text);
   if (upper_case_on()) to_upper(v);
   int t = field_type(f);
-  if (reformat && (t == ft_number || t == ft_adjustment)) {
+  // An empty value stays empty (the parser reads it as a valid zero).
+  if (reformat && (t == ft_number || t == ft_adjustment) && v[strspn(v, " ")] != 0) {
     double value = parse_number(v, f.width);
     if (number_valid) {
       char out[80];

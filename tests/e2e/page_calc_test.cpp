@@ -179,4 +179,24 @@ TEST_F(PageCalc, MultiFamilyTotalsOnTheFirstPage) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// "==" in comparable 3 copies the subject column into it on both pages of the grid and
+// empties its adjustments, which the totals follow.
+TEST_F(PageCalc, WholeSubjectColumnCopied) {
+  poke_byte(area, session_block + 1499, 0);   // no upper case
+  const FieldDef* f = grid_pages[0].fields;
+  const FieldDef* second = grid_pages[1].fields;
+  std::string keys = "{F1}{PgDn}aa1{PgDn}NFull bsmt{F1}d" + enters(6) +
+                     "1000{Enter}{dump}{F1}d=={Enter}{dump}{PgDn}N{dump}{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(shown(s[0], f[86]), "1000");
+  EXPECT_EQ(shown(s[0], f[119]), "1000");   // comparable 3's net adjustment
+  EXPECT_EQ(shown(s[1], f[79]), "a1");
+  EXPECT_EQ(shown(s[1], f[86]), "");
+  EXPECT_NE(shown(s[1], f[119]), "1000");
+  EXPECT_EQ(shown(s[2], second[60]), "Full bsmt");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
