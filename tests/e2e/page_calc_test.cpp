@@ -199,4 +199,32 @@ TEST_F(PageCalc, WholeSubjectColumnCopied) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// ZAP in a comparable's column empties that column on both pages, leaves the other
+// columns alone and recalculates its totals.
+TEST_F(PageCalc, ZapEmptiesOnlyTheCurrentColumn) {
+  const FieldDef* f = grid_pages[0].fields;
+  std::string keys = "{F1}{PgDn}b" + enters(3) + "100000{Enter}{Enter}{Enter}2000{Enter}" +
+                     "{F1}c" + enters(3) + "90000{Enter}{F1}b{Alt-Z}Y{dump}{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_EQ(shown(s[0], f[20]), "");
+  EXPECT_EQ(shown(s[0], f[24]), "");
+  EXPECT_NE(shown(s[0], f[111]), "2000");   // the net adjustment followed
+  EXPECT_EQ(shown(s[0], f[51]), "90000");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Sales history: Enter on the first field of an empty row finishes the page; a row with
+// a value goes on to its next field.
+TEST_F(PageCalc, SalesHistoryEmptyRowFinishesThePage) {
+  RunResult r = formedit("{F1}b{Enter}{dump}N3/15/91{Enter}{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_TRUE(prompt_shown(s[0]));
+  EXPECT_EQ(indicator(s[1]), "AB-1-2");
+  EXPECT_FALSE(prompt_shown(s[1]));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
