@@ -1,6 +1,7 @@
 // The page calculations under key scripts: the invoice totals, a question page's skip and
-// highlight, and a comparable's column of the single-family grid with its adjustments,
-// limit highlights and totals.
+// highlight, the sales history's empty row, and the market grids: a comparable's
+// adjustments, limit highlights and totals, the living-area adjustment, the column moves,
+// the copy shortcuts, swap, jump and ZAP, the multi-family totals on the first page.
 #include <gtest/gtest.h>
 
 #include <string>
