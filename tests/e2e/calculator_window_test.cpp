@@ -74,4 +74,14 @@ TEST_F(Calculator, TotalsInsertAtTheCursorAndEscChangesNothing) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// With the cursor at the start of the field the total takes the place of its text.
+TEST_F(Calculator, AtTheStartTheTotalReplacesTheText) {
+  RunResult r = formedit(to_number + "990{Home}{Alt-=}6x7{F3}{dump}{F3}Y");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_EQ(s[0].text(4, 28, 12), "42__________");
+  EXPECT_EQ(s[0].cursor_col, 28 + 2);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
