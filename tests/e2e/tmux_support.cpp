@@ -1,5 +1,6 @@
 #include "tmux_support.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,10 @@ int tmux_wait_exit(const TmuxSession& s, int timeout_ms) {
   for (int waited = 0;; waited += 25) {
     std::string state =
         command_output(tmux(s, "display-message -p -t main '#{pane_dead} #{pane_dead_status}'"));
-    if (state.rfind("1 ", 0) == 0) return atoi(state.c_str() + 2);
+    // tmux can mark the pane dead (its terminal closed) a moment before it has collected
+    // the exit status: until then the status is empty.
+    if (state.rfind("1 ", 0) == 0 && state.size() > 2 && isdigit(uint8_t(state[2])))
+      return atoi(state.c_str() + 2);
     if (waited >= timeout_ms) return -1;
     sleep_ms(25);
   }
