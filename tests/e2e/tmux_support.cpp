@@ -1,6 +1,5 @@
 #include "tmux_support.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +44,7 @@ bool tmux_start(TmuxSession& s, const std::string& command, const EnvChanges& en
   std::string id = std::to_string(random()) + std::to_string(random());
   s.socket = "kavir-test-" + id;
   s.config = (std::filesystem::temp_directory_path() / ("kavir-tmux-" + id + ".conf")).string();
+  s.status = (std::filesystem::temp_directory_path() / ("kavir-tmux-" + id + ".status")).string();
   std::ofstream(s.config) << "set -g status off\n"
                              "set -g remain-on-exit on\n"
                              "set -g history-limit 0\n";
@@ -57,7 +57,9 @@ bool tmux_start(TmuxSession& s, const std::string& command, const EnvChanges& en
     if (value) vars += " " + shell_quote(name + "=" + *value);
   std::string line = clean + tmux(s, "new-session -d -s main -x " + std::to_string(cols) + " -y " +
                                          std::to_string(rows) + " " +
-                                         shell_quote("exec env" + vars + " " + command));
+                                         shell_quote("exec env" + vars + " sh -c " +
+                                                     shell_quote(command + "\necho $? > " +
+                                                                 shell_quote(s.status))));
   s.running = system(line.c_str()) == 0;
   return s.running;
 }
@@ -95,13 +97,11 @@ bool tmux_wait_for(const TmuxSession& s, const std::string& text, int timeout_ms
 }
 
 int tmux_wait_exit(const TmuxSession& s, int timeout_ms) {
+  // The pane's shell records the status: tmux itself may show a pane dead before it has
+  // collected the status, and under load has been seen not to collect it at all.
   for (int waited = 0;; waited += 25) {
-    std::string state =
-        command_output(tmux(s, "display-message -p -t main '#{pane_dead} #{pane_dead_status}'"));
-    // tmux can mark the pane dead (its terminal closed) a moment before it has collected
-    // the exit status: until then the status is empty.
-    if (state.rfind("1 ", 0) == 0 && state.size() > 2 && isdigit(uint8_t(state[2])))
-      return atoi(state.c_str() + 2);
+    std::string text = read_file(s.status);
+    if (!text.empty() && text.back() == '\n') return atoi(text.c_str());
     if (waited >= timeout_ms) return -1;
     sleep_ms(25);
   }
@@ -118,4 +118,5 @@ void tmux_kill(TmuxSession& s) {
   if (system((tmux(s, "kill-server") + " 2>/dev/null").c_str()) != 0) {}
   std::error_code ignored;
   std::filesystem::remove(s.config, ignored);
+  std::filesystem::remove(s.status, ignored);
 }

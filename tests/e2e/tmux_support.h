@@ -10,6 +10,7 @@
 struct TmuxSession {
   std::string socket;   // tmux -L name
   std::string config;   // the server's configuration file
+  std::string status;   // where the pane's shell writes the command's exit status
   bool running = false;
   ~TmuxSession();
 };
@@ -27,7 +28,8 @@ void tmux_send_bytes(const TmuxSession& s, const std::string& bytes); // raw (se
 std::string tmux_capture(const TmuxSession& s, bool escapes = false);
 // Waits until text shows in the pane; false after timeout_ms.
 bool tmux_wait_for(const TmuxSession& s, const std::string& text, int timeout_ms = 5000);
-// Waits until the command has ended; its exit status, or -1 after timeout_ms.
+// Waits until the command has ended; its exit status (128 + the signal for one killed
+// by a signal), or -1 after timeout_ms.
 int tmux_wait_exit(const TmuxSession& s, int timeout_ms = 5000);
 void tmux_resize(const TmuxSession& s, int cols, int rows);
 // Ends the session and its server: the command gets SIGHUP, as when a terminal closes.
