@@ -1,0 +1,242 @@
+// PAK scripts: the line reader and its tokens, the loader's limits and messages with
+// their line numbers, the block orders.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formprint/pak.h"
+
+namespace {
+
+struct Parsed {
+  int ok;
+  int type;
+  std::string text;
+  int message;
+};
+
+Parsed read_one(const std::string& text, int kinds = 3, int feeds = 3) {
+  PakReader r;
+  pak_reader_init(&r, text.data(), text.size());
+  r.kinds = kinds;
+  r.feeds = feeds;
+  PakLine line;
+  int ok = pak_read_line(&r, &line);
+  return {ok, line.type, std::string(line.text, size_t(line.length)), r.message};
+}
+
+TEST(PakLine, TokensBecomeBytes) {
+  struct Case {
+    const char* line;
+    int type;
+    std::string text;
+  } cases[] = {
+      {"C 27 '@' \"A\"\"B\" 0X0C 0CH", 'C', "\x1b@A\"B\x0c\x0c"},
+      {"C 1E 10", 'C', "\x01\x0a"},                 // decimal from the leading digits
+      {"C 1BH 0x1b 255", 'C', "\x1b\x1b\xff"},
+      {"X 0 \"Done\"", 'X', "\xff" "Done"},           // exit code 0 stored as 255
+      {"I \"Y\" \"C:\\A.TXT\" \"LAB\"", 'I', "Y\x7f" "C:\\A.TXT\x7fLAB"},
+      {"J \"N\" \"&ORDER&\" \"==\" \"a\" \"ALT\"", 'J', "N\x7f&ORDER&\x7f==\x7f" "a\x7f" "ALT"},
+      {"D LPT1:", 'D', "LPT1"},
+      {"D\tPRN\r", 'D', "PRN"},
+      {": START here", ':', "START"},
+      {"G   START", 'G', "START"},
+      {"S  copy a b   ", 'S', "copy a b"},
+      {"T Page one\t", 'T', "Page one"},
+      {"*", '*', ""},
+      {"REM PROG.EXE", 'R', "PROG.EXE"},            // R with empty modifiers
+      {"C 65 0 66", 'C', "A"},                      // a zero byte ends the stored text
+  };
+  for (const Case& c : cases) {
+    Parsed p = read_one(c.line);
+    EXPECT_EQ(p.ok, 1) << c.line << " " << errmsg_text(p.message);
+    EXPECT_EQ(p.type, c.type) << c.line;
+    EXPECT_EQ(p.text, c.text) << c.line;
+  }
+}
+
+TEST(PakLine, MalformedLinesNameTheirFault) {
+  struct Case {
+    const char* line;
+    int message;
+  } cases[] = {
+      {"C 12G", pm_syntax_bad},
+      {"C abc", pm_syntax_bad},
+      {"C '", pm_premature_eol},
+      {"C 'ab'", pm_syntax_bad},
+      {"C \"open", pm_premature_eol},
+      {"I \"a\" 12", pm_token_conflict},
+      {"J 'a'", pm_token_conflict},
+      {"N 1 2 3 4 5 6 7 8 9 10 11", pm_too_many_numbers},
+      {"MEMO to self", pm_modifier_type},
+      {"T7 title", pm_modifier_type},
+      {":TOP", pm_modifier_type},                  // a label needs its blank
+      {"C7 27", pm_modifier_range},                 // bit 7 with three kinds
+      {"C07 27", pm_modifier_range},                // bit 7 in the feed group
+  };
+  for (const Case& c : cases) {
+    Parsed p = read_one(c.line);
+    EXPECT_EQ(p.ok, 0) << c.line;
+    EXPECT_EQ(p.message, c.message) << c.line << ": " << errmsg_text(p.message);
+  }
+}
+
+TEST(PakLine, CommentsAndModifiers) {
+  std::string text = "; a comment\n# another\n\n   \nx\nC12.2 27\n";
+  PakReader r;
+  pak_reader_init(&r, text.data(), text.size());
+  r.kinds = r.feeds = 3;
+  PakLine line;
+  ASSERT_EQ(pak_read_line(&r, &line), 1);
+  EXPECT_EQ(line.type, 'C');
+  EXPECT_EQ(r.line_no, 6);
+  EXPECT_EQ(line.mask1, 0b110);
+  EXPECT_EQ(line.mask2, 0b100);
+  EXPECT_EQ(std::string(line.text), "\x1b");
+  ASSERT_EQ(pak_read_line(&r, &line), 1);
+  EXPECT_EQ(line.type, pak_eof_type);
+
+  // A line of 120 characters is still good.
+  std::string long_line = "S " + std::string(118, 'a');
+  EXPECT_EQ(read_one(long_line).ok, 1);
+  EXPECT_EQ(read_one(long_line + "a").message, pm_line_too_long);
+  // More than fifteen names allow no modifier bit.
+  EXPECT_EQ(read_one("C1 27", 16, 16).message, pm_modifier_range);
+  EXPECT_EQ(read_one("C1 27", 15, 15).ok, 1);
+}
+
+TEST(PakLine, NumberLineStopsAtOtherTokens) {
+  PakReader r;
+  std::string text = "N 1 2 0AH 4 5 \"x\" 7\n";
+  pak_reader_init(&r, text.data(), text.size());
+  PakLine line;
+  ASSERT_EQ(pak_read_line(&r, &line), 1);
+  ASSERT_EQ(line.number_count, 5);
+  EXPECT_EQ(line.numbers[2], 10);
+  EXPECT_EQ(line.numbers[4], 5);
+}
+
+// --- The loader ---------------------------------------------------------------------
+
+std::string block(const std::string& title, const std::string& numbers, int commands) {
+  std::string s = "T " + title + "\nN " + numbers + "\n";
+  for (int i = 0; i < commands; i++) s += "C 27\n";
+  return s + "*\n";
+}
+
+struct Load {
+  int ok, message, line_no, blocks;
+};
+
+Load load(const std::string& text) {
+  static PakBlock blocks[pak_blocks_max + 1];
+  PakReader r;
+  pak_reader_init(&r, text.data(), text.size());
+  r.kinds = r.feeds = 3;
+  int ok = pak_parse(&r, blocks);
+  return {ok, r.message, r.line_no, ok ? pak_block_count(blocks) : -1};
+}
+
+TEST(PakLoader, LimitsOfBlocksAndCommands) {
+  std::string many = "V 120188\n";
+  for (int i = 0; i < pak_blocks_max; i++) many += block("B" + std::to_string(i), "0 1 0 0 0", 1);
+  Load l = load(many);
+  EXPECT_EQ(l.ok, 1) << errmsg_text(l.message);
+  EXPECT_EQ(l.blocks, 105);
+  l = load(many + block("extra", "0 1 0 0 0", 1));
+  EXPECT_EQ(l.message, pm_too_many_blocks);
+  EXPECT_EQ(l.line_no, 105 * 4 + 2);
+
+  EXPECT_EQ(load("V 120188\n" + block("a", "1 1 1 1 1", 34)).ok, 1);
+  l = load("V 120188\n" + block("a", "1 1 1 1 1", 35));
+  EXPECT_EQ(l.message, pm_too_many_commands);
+  EXPECT_EQ(l.line_no, 3 + 35 + 1);   // raised at the line after the 35th command
+}
+
+TEST(PakLoader, MessagesAndLineNumbers) {
+  struct Case {
+    std::string text;
+    int message, line_no;
+  } cases[] = {
+      {"", pm_wrong_line_type, 0},
+      {"T x\n", pm_need_version, 1},
+      {"V 1.0\n", pm_wrong_version, 1},
+      {"V 120188\n", pm_premature_eof, 1},
+      {"V 120188\nC 27\n", pm_wrong_line_type, 2},
+      {"V 120188\nT a\n", pm_premature_eof, 2},
+      {"V 120188\nT a\nC 1\n", pm_wrong_line_type, 3},
+      {"V 120188\nT a\nN 1 2 3 4\n", pm_wrong_number_count, 3},
+      {"V 120188\nT a\nN 1 0 3 4 5\n", pm_copies_range, 3},
+      {"V 120188\nT a\nN 1 1 3 4 5\nC 27\n", pm_premature_eof, 4},
+      {"V 120188\nT a\nN 1 1 3 4 5\nA 1 2 3 4 5 6\n*\n", pm_a_line_args, 4},
+      {"V 120188\nT a\nN 1 1 3 4 5\nT b\n*\n", pm_wrong_line_type, 4},
+      {"V 120188\nT a\nN 1 1 3 4 5\n*\nC 27\n", pm_wrong_line_type, 5},
+  };
+  for (const Case& c : cases) {
+    Load l = load(c.text);
+    EXPECT_EQ(l.ok, 0) << c.text;
+    EXPECT_EQ(l.message, c.message) << c.text << ": " << errmsg_text(l.message);
+    EXPECT_EQ(l.line_no, c.line_no) << c.text;
+  }
+  EXPECT_STREQ(errmsg_text(pm_count), "errmsg()");
+  EXPECT_STREQ(pak_errmsg_text(prm_label_missing), "Label missing");
+}
+
+TEST(PakLoader, BlocksHoldTheirCommands) {
+  std::string text =
+      "; installation script\nV ??????\nH Hidden page\nN 2 3 4 5 6\n"
+      "A 1 2 3 'x' 5 'y' 'A' 2\nC1 27 '@'\n: TOP\nL TOP\n*\n\nT Second\nN 1 1 0 0 7\n*\n";
+  PakBlock blocks[pak_blocks_max + 1];
+  PakReader r;
+  pak_reader_init(&r, text.data(), text.size());
+  r.kinds = r.feeds = 2;
+  ASSERT_EQ(pak_parse(&r, blocks), 1) << errmsg_text(r.message) << " line " << r.line_no;
+  ASSERT_EQ(pak_block_count(blocks), 2);
+  const PakBlock& b = blocks[0];
+  EXPECT_STREQ(b.title, "Hidden page");
+  EXPECT_TRUE(b.hidden);
+  EXPECT_EQ(b.ord, 2);
+  EXPECT_EQ(b.rep, 3);
+  EXPECT_EQ(b.pagetype, 4);
+  EXPECT_EQ(b.draft_ptype, 5);
+  EXPECT_EQ(b.final_ptype, 6);
+  EXPECT_STREQ(b.commands[0], "A\x01\x02\x03x\x05yA\x02");
+  EXPECT_STREQ(b.commands[1], "C\x1b@");
+  EXPECT_EQ(b.mask1[1], 2);
+  EXPECT_STREQ(b.commands[2], ":TOP");
+  EXPECT_STREQ(b.commands[3], "LTOP");
+  EXPECT_STREQ(b.commands[4], "");
+  EXPECT_FALSE(blocks[1].hidden);
+  EXPECT_EQ(blocks[1].final_ptype, 7);
+}
+
+// --- Orders ---------------------------------------------------------------------------
+
+std::string order_of(const std::vector<int>& ords, char order) {
+  static PakBlock blocks[pak_blocks_max + 1];
+  memset(blocks, 0, sizeof blocks);
+  for (size_t i = 0; i < ords.size(); i++) {
+    snprintf(blocks[i].title, sizeof blocks[i].title, "%c", char('a' + i));
+    blocks[i].ord = uint16_t(ords[i]);
+  }
+  if (!pak_order(blocks, order)) return "refused";
+  std::string out;
+  for (int i = 0; blocks[i].title[0]; i++) out += blocks[i].title;
+  return out;
+}
+
+TEST(PakOrder, NormalInverseAlternate) {
+  EXPECT_EQ(order_of({1, 2, 3}, 'N'), "abc");
+  EXPECT_EQ(order_of({1, 2, 3, 4}, 'i'), "dcba");
+  EXPECT_EQ(order_of({1, 2, 3, 4, 5}, 'I'), "edcba");
+  EXPECT_EQ(order_of({3, 1, 2}, 'A'), "bca");
+  // A block with ord 0 is dropped with every block behind it.
+  EXPECT_EQ(order_of({2, 0, 1, 3}, 'A'), "cad");
+  EXPECT_EQ(order_of({2, 1, 0, 4}, 'A'), "ba");
+  EXPECT_EQ(order_of({1}, 'Q'), "refused");
+}
+
+}  // namespace
