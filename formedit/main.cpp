@@ -11,8 +11,10 @@
 #include "engine/launcher_area.h"
 #include "engine/report_file.h"
 #include "formedit/calculator.h"
+#include "formedit/document_commands.h"
 #include "formedit/formedit.h"
 #include "formedit/grid_calc.h"
+#include "formedit/grid_options.h"
 #include "formedit/page_editor.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
   set_report_position_hooks(restore_report_position, current_report_position);
   register_page_hooks();
   page_editor_commands.calculator = calculator;
+  register_document_commands();
+  page_editor_commands.options = grid_options_dialog;
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();

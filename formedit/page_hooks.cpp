@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "console/session_block.h"
 #include "engine/screens.h"
+#include "formedit/carry_forward.h"
 #include "formedit/field_hooks.h"
 #include "formedit/grid_calc.h"
 #include "formedit/page_editor.h"
@@ -585,6 +586,7 @@ constexpr FieldHookEntry a(char section, int page, int first, int last, field_ho
   a('L', 0, 0, 3, h), a('P', 0, 0, 0, h)
 
 const FieldHookEntry leave_hooks[] = {
+    a('A', 0, 10, 10, reviewer_carry_forward),
     a('B', 0, 0, 28, sales_history_leave),
     a('B', 0, 0, 28, sales_history_empty_row),
     QUESTIONS(question_leave),
@@ -658,11 +660,15 @@ const FieldHookEntry leave_hooks[] = {
 const FieldHookEntry enter_hooks[] = {
     a('B', 0, 0, 28, sales_history_enter),
     QUESTIONS(question_enter),
+    e('A', 0, 15, 15, area_help_line_gla), e('B', 0, 45, 47, area_help_line_gla),
+    e('C', 0, 76, 78, area_help_line_gla), e('D', 0, 107, 109, area_help_line_gla),
     e('B', 0, 47, 47, area_adjustment_hint), e('C', 0, 78, 78, area_adjustment_hint),
     e('D', 0, 109, 109, area_adjustment_hint),
     FOUR_SF(0, 0, 111, grid_column_enter), FOUR_SF(1, 0, 85, grid_column_enter),
     FOUR_MF(0, 0, 44, grid_column_enter), FOUR_MF(1, 0, 67, grid_column_enter),
     FOUR_MF(2, 0, 140, grid_column_enter),
+    e('F', 1, 7, 7, area_help_line_gba), e('G', 1, 26, 28, area_help_line_gba),
+    e('H', 1, 46, 48, area_help_line_gba), e('I', 1, 66, 68, area_help_line_gba),
     e('G', 1, 27, 27, area_adjustment_hint), e('H', 1, 47, 47, area_adjustment_hint),
     e('I', 1, 67, 67, area_adjustment_hint),
     e('M', 1, 0, 23, original_heading_enter),

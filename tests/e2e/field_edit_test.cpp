@@ -213,7 +213,7 @@ std::vector<PageFill> report_fill() {
       {0, 7, {{0, "More on six", "More on six"}}},
       {0, 15, {{0, "More on twelve", "More on twelve"}}},
       {0, 17, {{0, "Coop note", "Coop note"}}},
-      {0, 18, {{0, "R. Reviewer", "R. Reviewer"}}},
+      {0, 18, {{0, "{Ctrl-Y}R. Reviewer", "R. Reviewer"}}},   // over the carried "J. Doe"
       {0, 19, {{0, "Underwriter ok", "Underwriter ok"}}},
       {1, 0, {{0, "12 Main St", "12 Main St"}, {2, "150000", "      150000"}, {14, "2.5", "  2.5"}}},
       {1, 1, {{0, "Full bsmt", "Full bsmt"}}},
