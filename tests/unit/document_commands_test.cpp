@@ -1,0 +1,176 @@
+// Document list commands: the typed number list, find matching, the grouped fields, and
+// renumbering and alphabetizing a document file through its temporary file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/session_block.h"
+#include "formedit/document_commands.h"
+#include "formedit/documents.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+using Strings = std::vector<std::string>;
+
+fs::path root;
+SessionBlock block;
+constexpr char doc_path[] = "C:\\DOCS\\AQ-1-1.FRD";
+constexpr char temp_path[] = "C:\\DOCS\\AQ-1-1.FR$";
+
+class Drive : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("document_commands_test." + std::to_string(std::random_device()()));
+    fs::create_directories(root / "c" / "docs");
+    std::ofstream(root / "keys.txt");
+    setenv("KAVIR_DRIVE_C", (root / "c").c_str(), 1);
+    setenv("KAVIR_KEYS", (root / "keys.txt").c_str(), 1);
+    unsetenv("KAVIR_SCREEN");
+    plat_init();
+    std::memset(&block, 0, sizeof block);
+    std::memcpy(block.ReportExt, "FRR", 4);
+    session = &block;
+  }
+  void TearDown() override { fs::remove_all(root); }
+};
+::testing::Environment* const drive = ::testing::AddGlobalTestEnvironment(new Drive);
+
+class DocumentFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(root / "c" / "docs");
+    fs::create_directories(root / "c" / "docs");
+  }
+
+  static fs::path host(const char* dos_path) {
+    std::string h;
+    EXPECT_GE(dos_host_path(dos_path, &h), 0) << dos_path;
+    return h;
+  }
+  static Bytes bytes(const char* dos_path) {
+    std::ifstream in(host(dos_path), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void put(const std::vector<Strings>& docs) {
+    for (const Strings& d : docs) {
+      std::vector<char*> p;
+      for (const std::string& s : d) p.push_back(const_cast<char*>(s.c_str()));
+      p.push_back(nullptr);
+      ASSERT_GE(write_doc(doc_path, p.data(), 0), 0);
+    }
+  }
+  static std::vector<Strings> read_all() {
+    std::vector<Strings> out;
+    for (int n = 1; n <= document_count(doc_path); ++n) {
+      char** s = read_doc(doc_path, n);
+      Strings d;
+      for (char** p = s; p && *p; ++p) d.push_back(*p);
+      free_doc(s);
+      out.push_back(d);
+    }
+    return out;
+  }
+};
+
+TEST(DocumentNumbers, TypedListsGiveTheNumbersInRange) {
+  struct Case {
+    const char* list;
+    int limit;
+    std::vector<int> want;
+  } cases[] = {
+      {"1,3", 3, {1, 3}},   {"", 3, {}},         {",,2,", 3, {2}},
+      {"4", 3, {}},         {"1,4,2", 3, {1}},   {"0", 3, {}},
+      {"12", 12, {12}},     {"1,2,3,1", 3, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    int n[3];
+    int got = parse_document_numbers(c.list, c.limit, n, 3);
+    EXPECT_EQ(std::vector<int>(n, n + got), c.want) << c.list;
+  }
+}
+
+TEST(DocumentNumbers, FindIgnoresCaseAndEmptyText) {
+  EXPECT_TRUE(document_string_matches("Main Street 12", "street"));
+  EXPECT_TRUE(document_string_matches("abc", "ABC"));
+  EXPECT_FALSE(document_string_matches("abc", "abcd"));
+  EXPECT_FALSE(document_string_matches("abc", ""));
+}
+
+TEST(DocumentNumbers, GroupedFieldsStoreTogether) {
+  EXPECT_EQ(document_group_size("AA-1-3"), 3);
+  EXPECT_EQ(document_group_size("AA-1-11"), 5);
+  EXPECT_EQ(document_group_size("BL-1-2"), 6);
+  EXPECT_EQ(document_group_size("AA-1-1"), 1);
+  EXPECT_EQ(document_group_size("AA-1-31"), 1);
+}
+
+TEST_F(DocumentFile, RenumberDropsEmptiedDocuments) {
+  put({{"one"}, {"two"}, {"three", "x"}});
+  char e[1] = "";
+  char* empty[] = {e, e, e, e, nullptr};
+  ASSERT_EQ(write_doc(doc_path, empty, 2), 1);
+  ASSERT_EQ(renumber_documents(doc_path), 1);
+  EXPECT_EQ(read_all(), (std::vector<Strings>{{"one"}, {"three", "x"}}));
+  EXPECT_FALSE(fs::exists(host(temp_path)));
+}
+
+TEST_F(DocumentFile, RenumberOfOnlyEmptyDocumentsRemovesTheFile) {
+  put({{"", ""}, {""}});
+  ASSERT_EQ(renumber_documents(doc_path), 1);
+  EXPECT_FALSE(fs::exists(host(doc_path)));
+  EXPECT_FALSE(fs::exists(host(temp_path)));
+}
+
+TEST_F(DocumentFile, AlphabetizeOrdersByFirstStringIgnoringCase) {
+  put({{"cherry", "3"}, {"apple", "1"}, {"Banana", "2"}, {"apple", "1b"}});
+  int error = -1;
+  ASSERT_EQ(alphabetize_documents(doc_path, 31, &error), 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(read_all(), (std::vector<Strings>{{"apple", "1"}, {"apple", "1b"}, {"Banana", "2"},
+                                               {"cherry", "3"}}));
+}
+
+TEST_F(DocumentFile, AlphabetizeComparesOnlyTheFieldWidth) {
+  put({{"abcz"}, {"abca"}});
+  int error = 0;
+  ASSERT_EQ(alphabetize_documents(doc_path, 3, &error), 1);
+  EXPECT_EQ(read_all(), (std::vector<Strings>{{"abcz"}, {"abca"}}));
+}
+
+TEST_F(DocumentFile, FilesOfAnotherVersionOrMissingAreLeftAlone) {
+  const Bytes bad = Bytes("\x00\x01\x01\x00", 4) + "a" + Bytes(1, '\0') + "\x1A";
+  std::ofstream(host(doc_path), std::ios::binary) << bad;
+  int error = 0;
+  EXPECT_EQ(renumber_documents(doc_path), 0);
+  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), 0);
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(bytes(doc_path), bad);
+  fs::remove(host(doc_path));
+  EXPECT_EQ(renumber_documents(doc_path), 0);
+  EXPECT_FALSE(fs::exists(host(doc_path)));
+}
+
+TEST_F(DocumentFile, AReplaceThatFailsKeepsTheOldFile) {
+  put({{"b"}, {"a"}});
+  const Bytes before = bytes(doc_path);
+  ASSERT_EQ(dos_set_attr(doc_path, dos_attr_readonly), 0);
+  int error = 0;
+  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), 0);
+  EXPECT_EQ(error, dos_err_access_denied);
+  EXPECT_EQ(bytes(doc_path), before);
+  EXPECT_FALSE(fs::exists(host(temp_path)));
+  dos_set_attr(doc_path, 0);
+}
+
+}  // namespace
