@@ -400,6 +400,7 @@ void insert_scrap(int number) {
 
 int recall(void) {
   remove_placeholders();
+  redraw_text(0, 0);
   seq.state = seq_idle;
   put_repeat(24, 50, 22, ' ', 11);
   char path[80];

@@ -1,0 +1,108 @@
+// Documents through the real formedit: a field's text stored as a document with
+// F6 F6 F6, recalled by number into another report, the list screen with its choice,
+// and a deleted document dropped by renumbering.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formedit_support.h"
+
+namespace {
+
+struct Documents : FormeditTest {
+  std::string work = home.file("c/WORK");
+  std::string docs = drive_c + "/KAVIR/DOC";
+  std::string doc_file = docs + "/BQ-1-1.FRD";
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, auto_save_interval, 0);
+    poke_byte(area, keep_backup, 0);
+    std::filesystem::create_directories(docs);
+    // The custom page: a text of width 20 and a number.
+    write_file(work + "/2000.FRM",
+               "\"Lender\",20\r\n"
+               "\"Loan Amount\",12,NUMBER\r\n"
+               "\"Remarks\"\r\n");
+  }
+
+  RunResult formedit(const std::string& keys, const std::vector<std::string>& args) {
+    RunOptions options;
+    options.cwd = work;
+    return FormeditTest::formedit(keys, args, {}, options);
+  }
+
+  // The text of the Lender field: the 20 cells behind its label.
+  static std::string lender(const Snapshot& s) {
+    auto at = s.find("Lender");
+    return at.first < 0 ? "" : s.text(at.first, 28, 20);
+  }
+
+  // Stores "Alpha Bank" and "Alpha Corp" as documents 1 and 2.
+  void store_two() {
+    RunResult r = formedit(to_lender + "Alpha Bank{F6}{F6}{F6}{dump}{Backspace}{Backspace}"
+                           "{Backspace}{Backspace}Corp{F6}{F6}{F6}{dump}{F3}Y",
+                           {"TEST.FRR", "create"});
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u) << r.err;
+    EXPECT_EQ(s[0].text(24, 50, 16), "<Doc saved as 1>") << s[0].screen();
+    EXPECT_EQ(s[1].text(24, 50, 16), "<Doc saved as 2>") << s[1].screen();
+    EXPECT_EQ(lender(s[1]), "Alpha Corp__________");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  static inline const std::string to_lender = "{F1}{PgDn}q";
+};
+
+std::string document_bytes(const std::vector<std::string>& docs) {
+  std::string b{char(0xFF), char(0x01), char(docs.size()), 0};
+  for (const std::string& d : docs) b += d + std::string(1, '\0') + "\x1A";
+  return b;
+}
+
+TEST_F(Documents, StoredTextIsRecalledByNumberIntoAnotherReport) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  EXPECT_EQ(read_file(doc_file), document_bytes({"Alpha Bank", "Alpha Corp"}));
+  // The other report: F6 2 Enter puts the text in at the cursor (insert mode, one
+  // string), and the cursor stays in the field behind it.
+  RunResult r = formedit(to_lender + "{dump}{F6}2{Enter}{dump}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_EQ(lender(s[0]), std::string(20, '_'));
+  EXPECT_EQ(lender(s[1]), "Alpha Corp__________") << s[1].screen();
+  EXPECT_EQ(indicator(s[1]), "BQ-1-1") << s[1].screen();
+  EXPECT_EQ(s[1].cursor_col, 28 + 10);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(Documents, TheListShowsTheDocumentsAndReturnsTheChoice) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "{F6}{Enter}{dump}1{Enter}{dump}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_TRUE(s[0].contains("VIEW DOCUMENTS (BQ-1-1), 2 Available")) << s[0].screen();
+  EXPECT_TRUE(s[0].contains("  1: Alpha Bank")) << s[0].screen();
+  EXPECT_TRUE(s[0].contains("  2: Alpha Corp"));
+  EXPECT_TRUE(s[0].contains("Enter Document Number:"));
+  EXPECT_FALSE(s[1].contains("VIEW DOCUMENTS"));
+  EXPECT_EQ(lender(s[1]), "Alpha Bank__________") << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(Documents, ADeletedDocumentGoesWhenRenumbered) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "{F6}{Enter}1{Del}{dump}RY{dump}{Esc}{F3}Y",
+                         {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_TRUE(s[0].contains("VIEW DOCUMENTS (BQ-1-1), 2 Available")) << s[0].screen();
+  EXPECT_FALSE(s[0].contains("Alpha Bank"));
+  EXPECT_TRUE(s[1].contains("VIEW DOCUMENTS (BQ-1-1), 1 Available")) << s[1].screen();
+  EXPECT_TRUE(s[1].contains("  1: Alpha Corp"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(doc_file), document_bytes({"Alpha Corp"}));
+}
+
+}  // namespace
