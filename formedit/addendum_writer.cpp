@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
+#include "console/strings.h"
 #include "engine/addenda.h"
 #include "engine/form_tables.h"
 #include "formedit/end_of_page.h"
@@ -403,4 +405,706 @@ int parse_block_file(const uint8_t* data, size_t size, const char** text, size_t
   while (4 + n < size && data[4 + n] != 0x1A && data[4 + n] != 0) n++;
   *length = n;
   return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The writer window
+
+namespace {
+
+constexpr Box window_box{12, 0, 24, 79};
+constexpr int first_text_row = 14, shown_rows = 10;
+
+struct WriterState {
+  int section;
+  int top;          // first line shown
+  LinePos cur;
+  AddendumBlock block;
+  int end_marked;   // a hidden block can be shown again
+};
+WriterState w;
+
+int in_section(int section, int line) {
+  int n = 0;
+  for (int k = addendum_sections[section].first_line; k >= 0 && n < line_pool_size;
+       k = L(k).next, n++)
+    if (k == line) return 1;
+  return 0;
+}
+
+// Order of a position in the section (line ordinal * 100 + column).
+long ordinal(int section, LinePos p) {
+  long n = 0;
+  for (int k = addendum_sections[section].first_line; k >= 0 && n < line_pool_size;
+       k = L(k).next, n++)
+    if (k == p.line) return n * 100 + p.col;
+  return -1;
+}
+
+int block_valid(void) {
+  return in_section(w.section, w.block.start.line) && in_section(w.section, w.block.end.line);
+}
+
+int line_len(int k) { return int(strlen(L(k).text)); }
+
+void margin_marker(int row, int k) {
+  uint8_t f = L(k).flags;
+  int m = (f & line_attr_m) != 0;
+  if (f & line_attr_c) put_char_at(row, 79, (f & line_paragraph_end) ? '*' : '+', m ? 2 : 1);
+  else if (f & line_paragraph_end) put_char_at(row, 79, '<', m ? 2 : 1);
+  else if (f & line_ruler) put_char_at(row, 79, ruler_dot, 1);
+  else put_char_at(row, 79, '\xB3', m ? 2 : 3);
+}
+
+// The ruler in force at the current line: the nearest ruler line at or above it.
+const char* current_ruler(void) {
+  static char dots[ruler_chars + 1];
+  memset(dots, ruler_dot, ruler_chars);
+  dots[ruler_chars] = 0;
+  for (int k = w.cur.line, n = 0; k >= 0 && n < line_pool_size; k = L(k).previous, n++)
+    if (is_ruler(k)) return L(k).text;
+  return dots;
+}
+
+void show_lines(void) {
+  int k = w.top;
+  long b_from = -1, b_to = -1;
+  if (w.block.state == 2 && block_valid()) {
+    b_from = ordinal(w.section, w.block.start);
+    b_to = ordinal(w.section, w.block.end);
+  }
+  for (int r = 0; r < shown_rows; r++) {
+    int row = first_text_row + r;
+    if (k < 0) {
+      for (int c = 1; c < 79; c++) put_char_at(row, c, ' ', 7);
+      put_char_at(row, 79, '\xB3', 3);
+      continue;
+    }
+    long base = ordinal(w.section, LinePos{k, 0});
+    const char* t = L(k).text;
+    int n = line_len(k);
+    for (int c = 0; c < 78; c++) {
+      long o = base + c;
+      int colour = o >= b_from && o < b_to ? 5 : 7;
+      char ch = c < n ? t[c] : (k == w.cur.line ? '_' : ' ');
+      put_char_at(row, 1 + c, ch, c < n ? colour : 7);
+    }
+    margin_marker(row, k);
+    k = L(k).next;
+  }
+  put_text_n(13, 1, current_ruler(), 1, 78);
+  print_at(12, 54, 1, "Remaining Lines: %3d", remaining_lines(w.section));
+}
+
+void draw_window(int section) {
+  clear_area(7, window_box.top, window_box.left, window_box.bottom, window_box.right);
+  draw_box(window_box);
+  put_text(12, 34, addendum_sections[section].kind == 2 ? " COMMENT " : " ADDENDUM ", 1);
+  put_text(24, 26, " <F3>,<ESC> RETURN TO FORM ", 1);
+}
+
+// Keeps the current line among the shown rows.
+void keep_visible(void) {
+  if (!in_section(w.section, w.top)) w.top = addendum_sections[w.section].first_line;
+  int n = 0;
+  for (int k = w.top; k >= 0 && n < shown_rows; k = L(k).next, n++)
+    if (k == w.cur.line) return;
+  // Above the window: it starts at the line; below: the line becomes the last row.
+  for (int k = w.cur.line; k >= 0; k = L(k).next)
+    if (k == w.top) {
+      w.top = w.cur.line;
+      return;
+    }
+  w.top = w.cur.line;
+  for (int i = 1; i < shown_rows && L(w.top).previous >= 0; i++) w.top = L(w.top).previous;
+}
+
+int cursor_row(void) {
+  int n = 0;
+  for (int k = w.top; k >= 0 && n < shown_rows; k = L(k).next, n++)
+    if (k == w.cur.line) return first_text_row + n;
+  return first_text_row;
+}
+
+void go_to(int line, int col) {
+  w.cur.line = line;
+  w.cur.col = std::clamp(col, 0, line_len(line));
+}
+
+void reflow_here(void) { reflow_paragraph(w.section, w.cur.line, &w.cur); }
+
+int paragraph_start(int k) {
+  for (int n = 0; n < line_pool_size; n++) {
+    int p = L(k).previous;
+    if (p < 0 || para_end(p) || is_ruler(p) || is_ruler(k)) return k;
+    k = p;
+  }
+  return k;
+}
+
+void toggle_attribute(uint8_t bit) {
+  int k = paragraph_start(w.cur.line);
+  uint8_t on = (L(k).flags & bit) ? 0 : bit;
+  for (int n = 0; k >= 0 && n < line_pool_size; n++) {
+    L(k).flags = uint8_t((L(k).flags & ~bit) | on);
+    if (para_end(k) || is_ruler(k)) break;
+    k = L(k).next;
+  }
+}
+
+// A ruler line: only L, D and R go in (upper case); Del puts the dot back. Returns the
+// first key it does not handle.
+uint16_t edit_ruler(void) {
+  int row = cursor_row();
+  char* t = L(w.cur.line).text;
+  for (;;) {
+    put_text_n(row, 1, t, 7, ruler_chars);
+    print_at(12, 5, 1, "Column: %2d", w.cur.col);
+    set_cursor(row, 1 + w.cur.col);
+    uint16_t key = get_key();
+    if (key >= 32 && key <= 126) {
+      char c = char(key >= 'a' && key <= 'z' ? key - 32 : key);
+      if (c == 'L' || c == 'D' || c == 'R') {
+        t[w.cur.col] = c;
+        if (w.cur.col < ruler_chars - 1) w.cur.col++;
+      } else {
+        beep();
+      }
+    } else if (key == key_del || key == 7) {
+      t[w.cur.col] = ruler_dot;
+    } else if ((key == key_left || key == key_f7 || key == 19) && w.cur.col > 0) {
+      w.cur.col--;
+    } else if ((key == key_right || key == key_f8 || key == 4) && w.cur.col < ruler_chars - 1) {
+      w.cur.col++;
+    } else {
+      return key;
+    }
+  }
+}
+
+void tab_to_stop(void) {
+  const char* ruler = current_ruler();
+  int k = w.cur.line;
+  int stop = -1;
+  for (int c = w.cur.col + 1; c < ruler_chars; c++)
+    if (ruler[c] == 'L' || ruler[c] == 'D' || ruler[c] == 'R') {
+      stop = c;
+      break;
+    }
+  if (stop < 0) {
+    beep();
+    return;
+  }
+  std::string s(L(k).text);
+  s.insert(size_t(w.cur.col), size_t(stop - w.cur.col), ' ');
+  if (s.size() > size_t(ruler_chars)) s.resize(ruler_chars);
+  set_text(k, s.c_str(), s.size());
+  w.cur.col = stop;
+  if (int(s.size()) > addendum_line_chars) reflow_here();
+}
+
+// --- Block files ---------------------------------------------------------------------
+
+int read_whole_file(const char* path, std::vector<uint8_t>* out) {
+  uint8_t ok = 0;
+  long h = file_open(&ok, path);
+  if (!ok) return 0;
+  uint8_t chunk[512];
+  for (;;) {
+    long n = file_read(&ok, int(h), chunk, sizeof chunk);
+    if (!ok || n <= 0) break;
+    out->insert(out->end(), chunk, chunk + n);
+    if (out->size() > 65536) break;   // more than any pool can hold
+  }
+  file_close(&ok, int(h));
+  return 1;
+}
+
+void write_block(void) {
+  char path[80];
+  if (!pick_file(path, "Write Block Name:", 0)) return;
+  std::vector<uint8_t> bytes(size_t(line_pool_size) * 82 + 16);
+  size_t n = block_file_bytes(w.block, bytes.data(), bytes.size());
+  uint8_t ok = 0;
+  long h = file_create(&ok, path);
+  if (!ok) return;
+  file_write(&ok, int(h), bytes.data(), unsigned(n));
+  file_close(&ok, int(h));
+}
+
+void read_block(void) {
+  char path[80];
+  if (!pick_file(path, "Read Block Name:", 0)) return;
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(path, &bytes)) return;
+  const char* text = nullptr;
+  size_t length = 0;
+  if (!parse_block_file(bytes.data(), bytes.size(), &text, &length)) return;
+  LinePos end{};
+  LinePos at = w.cur;
+  if (!insert_text_at(w.section, at, text, length, &end)) return;
+  w.block = AddendumBlock{at, end, 2};
+  w.end_marked = 1;
+}
+
+void print_block_file(void) {
+  char path[80];
+  if (!pick_file(path, "Print Block Name:", 0)) return;
+  constexpr Box whole{0, 0, 24, 79};
+  save_window(whole);
+  char program[160];
+  snprintf(program, sizeof program, "%s%s%s", session->print_program.path.drive,
+           session->print_program.path.dir, "privdo.com");
+  char tail[100];
+  snprintf(tail, sizeof tail, " %s\r", path);
+  if (dos_exec(program, tail) < 0) {
+    clear_area(9, 8, 21, 13, 57);
+    draw_box(Box{8, 21, 13, 57});
+    put_text(10, 23, "Error...Cannot Spawn PRIVDO.COM", 9);
+    put_text(11, 27, "Press any key to continue", 9);
+    get_key();
+  }
+  restore_window(whole);
+}
+
+void delete_block_file(void) {
+  char path[80];
+  if (!pick_file(path, "Delete Block Name:", 0)) return;
+  uint8_t ok = 0;
+  file_delete(&ok, path);
+}
+
+void statistics_box(void) {
+  const Box box{9, 13, 16, 68};
+  save_window(box);
+  clear_area(6, 9, 13, 15, 67);
+  draw_box(Box{9, 13, 15, 67});
+  int lines = section_line_count(w.section), print_lines = 0;
+  for (int k = addendum_sections[w.section].first_line; k >= 0; k = L(k).next)
+    print_lines += !is_ruler(k);
+  print_at(10, 15, 7, "Current Section Uses %d Buffer Lines.", lines);
+  print_at(13, 15, 7, "This Section will be Printed on %s.",
+           addendum_sections[w.section].kind == 1 ? "Separate Sheet" : "Form");
+  print_at(14, 15, 7, "Current Section Contains %d Print Lines.", print_lines);
+  get_key();
+  restore_window(box);
+}
+
+int cursor_in_block(void) {
+  long c = ordinal(w.section, w.cur);
+  return c > ordinal(w.section, w.block.start) && c < ordinal(w.section, w.block.end);
+}
+
+void block_prefix(void) {
+  put_text(12, 2, "^K ", 9);
+  uint16_t key = get_key();
+  char c = key < 32 ? char(key + '@') : key < 127 ? char(key) : 0;
+  if (c >= 'a' && c <= 'z') c = char(c - 32);
+  if (c) put_char_at(12, 4, c, 9);
+  int shown = w.block.state == 2 && block_valid();
+  if (w.block.state == 2 && !shown) w.block.state = 0;
+  switch (c) {
+    case 'B':
+      w.block.start = w.cur;
+      if (w.block.state < 1) w.block.state = 1;
+      break;
+    case 'K':
+      if (w.block.state >= 1 && in_section(w.section, w.block.start.line)) {
+        w.block.end = w.cur;
+        if (ordinal(w.section, w.block.end) < ordinal(w.section, w.block.start))
+          std::swap(w.block.start, w.block.end);
+        w.block.state = 2;
+        w.end_marked = 1;
+      } else {
+        beep();
+      }
+      break;
+    case 'H':
+      if (w.block.state != 0) w.block.state = 0;
+      else if (w.end_marked && block_valid()) w.block.state = 2;
+      break;
+    case 'C':
+    case 'V': {
+      if (!shown || (c == 'V' && cursor_in_block())) {
+        beep();
+        break;
+      }
+      std::vector<char> text(size_t(line_pool_size) * 82 + 1);
+      size_t n = block_text(w.block, text.data(), text.size());
+      if (c == 'V') delete_block(w.section, w.block, &w.cur);
+      if (!insert_text_at(w.section, w.cur, text.data(), n, nullptr)) beep();
+      reflow_here();
+      w.block.state = 0;
+      w.end_marked = 0;
+      break;
+    }
+    case 'Y':
+      if (!shown) {
+        beep();
+        break;
+      }
+      delete_block(w.section, w.block, &w.cur);
+      w.block.state = 0;
+      w.end_marked = 0;
+      break;
+    case 'W':
+      if (shown) write_block();
+      else beep();
+      break;
+    case 'R': read_block(); break;
+    case 'P': print_block_file(); break;
+    case 'J': delete_block_file(); break;
+    case '?': statistics_box(); break;
+    default: beep(); break;
+  }
+  for (int i = 0; i < 3; i++) put_char_at(12, 2 + i, '\xC4', 3);
+}
+
+int is_key(uint16_t key, std::initializer_list<uint16_t> keys) {
+  for (uint16_t k : keys)
+    if (k == key) return 1;
+  return 0;
+}
+
+}  // namespace
+
+void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col) {
+  w.section = section;
+  w.top = first_shown;
+  w.cur = LinePos{cursor_line, cursor_col};
+  w.block = AddendumBlock{{-1, 0}, {-1, 0}, 0};
+  w.end_marked = 0;
+  text_editor.mode = text_mode_addendum;
+  text_editor.window = window_box;
+  text_editor.aligned = aligned_none;
+  for (;;) {
+    if (!in_section(section, w.cur.line)) w.cur = LinePos{addendum_sections[section].first_line, 0};
+    keep_visible();
+    show_lines();
+    int k = w.cur.line;
+    int row = cursor_row();
+    uint16_t key;
+    if (is_ruler(k)) {
+      key = edit_ruler();
+    } else if (w.block.state == 2) {
+      print_at(12, 5, 1, "Column: %2d", w.cur.col);
+      set_cursor(row, 1 + w.cur.col);
+      key = get_key();
+    } else {
+      int size = 78 - (k == addendum_sections[section].first_line ? indent_of(section) : 0);
+      TextArea area{uint16_t(size), uint8_t(row), 1, uint16_t(size), uint16_t(size), 0, 0, 0, 0};
+      screen_convert(&area);
+      text_editor.block_from = text_editor.block_to = 0;
+      init_text(L(k).text);
+      const char* t = edit_text(std::min(w.cur.col, line_len(k)), 0);
+      set_text(k, t, strlen(t));
+      w.cur.col = text_editor.cursor;
+      if (text_editor.line_full) {
+        reflow_here();
+        continue;
+      }
+      key = get_key();
+    }
+    int shown = w.block.state == 2;
+    int prev = L(w.cur.line).previous, next = L(w.cur.line).next;
+    if (is_key(key, {key_esc, key_f3})) {
+      if (shown) {
+        w.block.state = 0;
+        continue;
+      }
+      reflow_here();
+      break;
+    } else if (is_key(key, {key_up, key_f5, 5})) {
+      reflow_here();
+      prev = L(w.cur.line).previous;
+      if (prev >= 0) go_to(prev, w.cur.col);
+    } else if (is_key(key, {key_down, key_f9, 0x18})) {
+      reflow_here();
+      next = L(w.cur.line).next;
+      if (next >= 0) go_to(next, w.cur.col);
+      else w.cur.col = line_len(w.cur.line);
+    } else if (is_key(key, {key_left, key_f7, 19, 1, key_ctrl_left})) {
+      if (shown && w.cur.col > 0) {
+        w.cur.col--;
+        continue;
+      }
+      reflow_here();
+      prev = L(w.cur.line).previous;
+      if (prev >= 0) go_to(prev, line_len(prev));
+    } else if (is_key(key, {key_right, key_f8, 4, 6, key_ctrl_right})) {
+      if (shown && w.cur.col < line_len(w.cur.line)) {
+        w.cur.col++;
+        continue;
+      }
+      reflow_here();
+      next = L(w.cur.line).next;
+      if (next >= 0) go_to(next, 0);
+    } else if (is_key(key, {key_pgup, 18})) {
+      reflow_here();
+      for (int i = 0; i < shown_rows && L(w.cur.line).previous >= 0; i++) {
+        w.cur.line = L(w.cur.line).previous;
+        if (L(w.top).previous >= 0) w.top = L(w.top).previous;
+      }
+      go_to(w.cur.line, w.cur.col);
+    } else if (is_key(key, {key_pgdn, 3})) {
+      reflow_here();
+      for (int i = 0; i < shown_rows && L(w.cur.line).next >= 0; i++) {
+        w.cur.line = L(w.cur.line).next;
+        if (L(w.top).next >= 0) w.top = L(w.top).next;
+      }
+      go_to(w.cur.line, w.cur.col);
+    } else if (key == key_ctrl_home) {
+      reflow_here();
+      go_to(addendum_sections[section].first_line, 0);
+    } else if (key == key_ctrl_end) {
+      reflow_here();
+      int last = last_line_of(section);
+      go_to(last, line_len(last));
+    } else if (key == key_ctrl_pgdn) {
+      reflow_here();
+      int j = w.cur.line;
+      while (j >= 0 && !para_end(j) && !is_ruler(j)) j = L(j).next;
+      if (j >= 0 && L(j).next >= 0) go_to(L(j).next, 0);
+    } else if (key == key_ctrl_pgup) {
+      reflow_here();
+      int start = paragraph_start(w.cur.line);
+      if (start == w.cur.line && w.cur.col == 0 && L(start).previous >= 0)
+        start = paragraph_start(L(start).previous);
+      go_to(start, 0);
+    } else if (key == key_home || key == key_end) {
+      if (shown) w.cur.col = key == key_home ? 0 : line_len(w.cur.line);
+      else beep();
+    } else if (key == key_enter) {
+      if (shown) {
+        beep();
+      } else if (is_ruler(w.cur.line)) {
+        if (w.cur.col != 0) continue;
+        int n = insert_line_after(section, prev);
+        if (n < 0) beep();
+        else L(n).flags = line_paragraph_end;
+      } else {
+        int n = split_line(section, w.cur.line, w.cur.col);
+        if (n < 0) beep();
+        else go_to(n, 0);
+      }
+    } else if (key == 0x19) {   // Ctrl-Y
+      int line = w.cur.line;
+      if (next < 0) {
+        L(line).text[0] = 0;
+        L(line).flags &= line_first_of_kind_2;
+        w.cur.col = 0;
+      } else {
+        remove_line(section, line);
+        go_to(next, 0);
+        if (w.top == line) w.top = next;
+      }
+    } else if (key == key_del || key == 7) {
+      if (w.cur.col >= line_len(w.cur.line)) join_next_line(section, w.cur.line, &w.cur);
+      else reflow_here();
+    } else if (key == 0x14) {   // Ctrl-T took a word
+      reflow_here();
+    } else if (key == key_tab) {
+      if (!shown) tab_to_stop();
+    } else if (key == key_alt_i) {
+      int n = insert_line_after(section, prev);
+      if (n < 0) {
+        beep();
+      } else {
+        std::string dots(ruler_chars, ruler_dot);
+        set_text(n, dots.c_str(), dots.size());
+        L(n).flags = line_ruler;
+        go_to(n, 0);
+        if (w.top == L(n).next) w.top = n;
+      }
+    } else if (key == key_alt_m) {
+      if (addendum_sections[section].kind != 2) toggle_attribute(line_attr_m);
+      else beep();
+    } else if (key == key_alt_c) {
+      toggle_attribute(line_attr_c);
+    } else if (key == key_alt_z) {
+      if (confirm_zap()) {
+        for (int j = last_line_of(section); j >= 0 && L(j).previous >= 0;) {
+          int p = L(j).previous;
+          remove_line(section, j);
+          j = p;
+        }
+        remove_line(section, addendum_sections[section].first_line);
+        load_addenda(1, section, nullptr);
+        if (addendum_sections[section].first_line < 0) insert_line_after(section, -1);
+        draw_window(section);
+        int last = last_line_of(section);
+        go_to(last, line_len(last));
+        w.top = last;
+        w.block.state = 0;
+      }
+    } else if (key == key_f2) {
+      save_report_now();
+    } else if (key == 0x0B) {
+      if (!is_ruler(w.cur.line)) block_prefix();
+      else beep();
+    }
+  }
+  text_editor.mode = text_mode_field;
+  text_editor.aligned = aligned_none;
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a section, the field links and the sections list
+
+namespace {
+
+int same_text_nocase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++)
+    if (char_upper(uint8_t(*a)) != char_upper(uint8_t(*b))) return 0;
+  return *a == *b;
+}
+
+int section_has_text(int section) {
+  for (int k = addendum_sections[section].first_line, n = 0; k >= 0 && n < line_pool_size;
+       k = L(k).next, n++)
+    if (!is_ruler(k) && L(k).text[0]) return 1;
+  return 0;
+}
+
+int section_is_empty(int section) {
+  int k = addendum_sections[section].first_line;
+  return k < 0 || (L(k).next < 0 && !L(k).text[0]);
+}
+
+void set_field_text(const FieldDef& f, const char* text) {
+  char* v = field_value(f);
+  if (v) snprintf(v, size_t(f.width) + 1, "%s", text);
+}
+
+// The field's editor again over its text area, at the field's start.
+void give_back_field(const TextEditor& saved, const FieldDef& f) {
+  text_editor = saved;
+  text_editor.mode = text_mode_field;
+  screen_convert(&page_areas[f.area]);
+  init_text(field_value(f));
+}
+
+int current_field_section(void) {
+  if (!page_fields || walk.current_field < 0) return -1;
+  char id[16];
+  format_field_identity(id, walk.current_field);
+  return section_of_identity(id);
+}
+
+void on_field_alt_a(void) {
+  int s = current_field_section();
+  if (s >= 0) open_field_addendum(s, 1, -1);
+}
+
+void on_field_overflow(void) {
+  int s = current_field_section();
+  if (s < 0) return;
+  make_addenda_resident(s);
+  if (section_is_empty(s)) open_field_addendum(s, 1, -1);
+}
+
+int linked(const char* identity) { return section_of_identity(identity) >= 0; }
+
+int last_chosen = 0;
+
+}  // namespace
+
+int section_of_identity(const char* identity) {
+  for (int a = 0; a < addendum_section_count && addendum_sections[a].identity; a++)
+    if (strcmp(addendum_sections[a].identity, identity) == 0) return a;
+  return -1;
+}
+
+int open_field_addendum(int section, int from_field, int start_line) {
+  make_addenda_resident(section);
+  char reference[sizeof see_attached];
+  snprintf(reference, sizeof reference, "%s", see_attached);
+  if (session && session->upper_case)
+    for (char* p = reference; *p; p++) *p = char(char_upper(uint8_t(*p)));
+  FieldDef* f = from_field && page_fields && walk.current_field >= 0
+                    ? &page_fields[walk.current_field] : nullptr;
+  TextEditor saved = text_editor;
+  // The whole editor text, which may run past the field's size after an overflow.
+  std::string typed(text_editor.text);
+  if (f) {
+    set_field_text(*f, typed.c_str());
+    walk.editor_start_offset = 0;
+  }
+  save_window(window_box);
+  draw_window(section);
+  if (addendum_sections[section].first_line < 0 && insert_line_after(section, -1) < 0) {
+    restore_window(window_box);
+    if (f) give_back_field(saved, *f);
+    return 0;
+  }
+  // The field's text moves into an empty addendum (nothing is lost: the field then
+  // shows the reference).
+  if (f && section_is_empty(section) && !typed.empty() &&
+      !same_text_nocase(typed.c_str(), reference)) {
+    import_field_text(section, typed.c_str());
+    set_field_text(*f, "");
+  }
+  int cur = start_line >= 0 && in_section(section, start_line) ? start_line : last_line_of(section);
+  int top = cur;
+  if (start_line < 0)
+    for (int i = 1; i < shown_rows && L(top).previous >= 0; i++) top = L(top).previous;
+  edit_addendum(section, top, cur, start_line >= 0 ? 0 : line_len(cur));
+
+  if (f) {
+    char joined[text_buffer_size];
+    int cost = addendum_as_field_text(section, joined, sizeof joined);
+    int has_text = section_has_text(section);
+    const char* value = field_value(*f) ? field_value(*f) : "";
+    int show_reference = has_text && (!value[0] || same_text_nocase(value, reference));
+    int imported = 0;
+    if (has_text && cost < f->width) {
+      int yes = session && session->addendum_import;
+      if (!yes) {
+        put_text(24, 1, "Import Addendum Field?", 9);
+        uint16_t key = prompt_key("YyNn", 0);
+        yes = key == 'Y' || key == 'y';
+      }
+      if (yes) {
+        set_field_text(*f, joined);
+        int first = addendum_sections[section].first_line;
+        while (L(first).next >= 0) remove_line(section, L(first).next);
+        remove_line(section, first);
+        imported = 1;
+      }
+    }
+    if (!imported) {
+      if (show_reference) set_field_text(*f, reference);
+      else if (same_text_nocase(value, reference) && !has_text) set_field_text(*f, "");
+    }
+  }
+  restore_window(window_box);
+  if (f) give_back_field(saved, *f);
+  return 1;
+}
+
+void addendum_sections_list(void) {
+  static char items[addendum_section_count][72];
+  static const char* pointers[addendum_section_count + 1];
+  for (;;) {
+    for (int a = 0; a < addendum_section_count; a++) {
+      make_addenda_resident(a);
+      const char* id = addendum_sections[a].identity;
+      char hot = id[1] ? id[1] : id[0];
+      snprintf(items[a], sizeof items[a], "%c%c%s", hot, section_has_text(a) ? '*' : ' ',
+               addendum_list_texts[a]);
+      pointers[a] = items[a];
+    }
+    pointers[addendum_section_count] = nullptr;
+    int chosen = pick_from_list(12, 2, 68, 23, "ADDENDUM WRITER SECTIONS", pointers, last_chosen);
+    if (chosen < 0) return;
+    last_chosen = chosen;
+    open_field_addendum(chosen, 0, -1);
+  }
+}
+
+void register_addendum_writer(void) {
+  text_field_addendum = on_field_alt_a;
+  text_field_overflow = on_field_overflow;
+  page_editor_commands.addendum_linked = linked;
+  walk_commands.addendum_sections = addendum_sections_list;
 }

@@ -10,7 +10,9 @@
 #include "engine/form_files.h"
 #include "engine/launcher_area.h"
 #include "engine/report_file.h"
+#include "formedit/addendum_writer.h"
 #include "formedit/calculator.h"
+#include "formedit/extract.h"
 #include "formedit/document_commands.h"
 #include "formedit/formedit.h"
 #include "formedit/grid_calc.h"
@@ -83,8 +85,11 @@ int main(int argc, char** argv) {
   set_report_position_hooks(restore_report_position, current_report_position);
   register_page_hooks();
   page_editor_commands.calculator = calculator;
+  register_addendum_writer();
   register_document_commands();
   page_editor_commands.options = grid_options_dialog;
+  page_editor_commands.extract_comparable = extract_comparable;
+  page_editor_commands.extract_section = extract_section;
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();

@@ -494,7 +494,7 @@ constexpr KeyHandler key_handlers[] = {
     {key_alt_a, on_field_addendum},
     {key_alt_h, on_help},
     {key_f6, on_documents}, {key_shift_f6, on_documents}, {key_alt_f6, on_documents},
-    {ctrl('B'), on_line_command}, {ctrl('N'), on_line_command},
+    {ctrl('B'), on_line_command}, {ctrl('N'), on_line_command}, {key_alt_i, on_line_command},
     {ctrl('K'), on_block_command}, {key_ctrl_home, on_block_command},
     {key_ctrl_end, on_block_command}, {key_ctrl_pgup, on_block_command},
     {key_ctrl_pgdn, on_block_command},
