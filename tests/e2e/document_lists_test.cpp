@@ -105,4 +105,43 @@ TEST_F(Documents, ADeletedDocumentGoesWhenRenumbered) {
   EXPECT_EQ(read_file(doc_file), document_bytes({"Alpha Corp"}));
 }
 
+// In overtype mode the first document replaces the field's text and the next is
+// appended after a space (cut at the field's width); the cursor then moves past.
+TEST_F(Documents, SeveralNumbersAppendAfterASpace) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "Old{Home}{Ins}{F6}1,2{Enter}{dump}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u) << r.err;
+  EXPECT_EQ(lender(s[0]), "Alpha Bank Alpha Cor") << s[0].screen();
+  EXPECT_EQ(indicator(s[0]), "BQ-1-2");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// A number beyond the file's count is refused while it is typed.
+TEST_F(Documents, NumbersBeyondTheCountAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "{F6}3{Enter}{dump}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u) << r.err;
+  // 3 refused: Enter in the first state shows the list.
+  EXPECT_TRUE(s[0].contains("VIEW DOCUMENTS (BQ-1-1), 2 Available")) << s[0].screen();
+}
+
+// A marked block becomes a scrap; Shift-F6 with its number puts it in at the cursor of
+// another field.
+TEST_F(Documents, AMarkedBlockIsSavedAndInsertedAsAScrap) {
+  RunResult r = formedit(to_lender + "Alpha Bank{Home}{Alt-F6}{Right}{Right}{Right}{Right}{Alt-F6}"
+                         "{Enter}{dump}{Enter}{Enter}x{Left}{Shift-F6}1{Enter}{dump}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_EQ(s[0].text(24, 50, 18), "<Scrap saved as 1>") << s[0].screen();
+  EXPECT_EQ(read_file(docs + "/SCRAP.FRD"), document_bytes({"Alpha"}));
+  EXPECT_EQ(indicator(s[1]), "BQ-1-3") << s[1].screen();
+  auto at = s[1].find("Remarks");
+  ASSERT_GE(at.first, 0);
+  EXPECT_EQ(s[1].text(at.first, 28, 6), "Alphax") << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
