@@ -12,6 +12,7 @@
 #include "engine/report_file.h"
 #include "formedit/addendum_writer.h"
 #include "formedit/calculator.h"
+#include "formedit/extract.h"
 #include "formedit/document_commands.h"
 #include "formedit/formedit.h"
 #include "formedit/grid_calc.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   register_addendum_writer();
   register_document_commands();
   page_editor_commands.options = grid_options_dialog;
+  page_editor_commands.extract_comparable = extract_comparable;
+  page_editor_commands.extract_section = extract_section;
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();

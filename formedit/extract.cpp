@@ -1,0 +1,387 @@
+// Extraction from another report.
+#include "formedit/extract.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/session_block.h"
+#include "console/strings.h"
+#include "engine/form_tables.h"
+#include "formedit/carry_forward.h"
+#include "formedit/field_hooks.h"
+#include "formedit/grid_calc.h"
+#include "formedit/page_editor.h"
+#include "formedit/text_editor.h"
+#include "formedit/walk.h"
+
+// ---------------------------------------------------------------------------------------
+// Reading the other report
+
+namespace {
+
+int get_byte(OtherReport* r, uint8_t* b) {
+  if (r->pos >= r->size) return 0;
+  *b = r->data[r->pos++];
+  return 1;
+}
+
+// The next value in the current numbering; 0 when the file ended first.
+int next_value(OtherReport* r, char* out, size_t size) {
+  ConversionNode* node = r->insert;
+  r->counter++;
+  if (node && r->counter - 1 >= node->index) {
+    if (out) out[0] = 0;
+    if (--node->count == 0) r->insert = node->next;
+    return 1;
+  }
+  size_t k = 0;
+  uint8_t b;
+  for (;;) {
+    if (!get_byte(r, &b)) return 0;
+    if (b == 0) break;
+    if (out && k + 1 < size) out[k++] = static_cast<char>(b);
+  }
+  if (out) out[k] = 0;
+  return 1;
+}
+
+int position_at(OtherReport* r, int n) {
+  if (r->size < sizeof(ReportHeader)) return 0;
+  ReportHeader h;
+  memcpy(&h, r->data, sizeof h);
+  if (memcmp(h.tag, report_tag, sizeof h.tag) != 0) return 0;
+  r->list = conversion_list(h.version, report_version, report_conversion_table);
+  if (h.version != report_version && !r->list) return 0;
+  r->insert = r->list;
+  r->pos = sizeof h;
+  uint8_t mark;
+  if (!get_byte(r, &mark) || mark != report_eof_mark) return 0;
+  for (int i = 0; i < n; ++i)
+    if (!next_value(r, nullptr, 0)) return 0;
+  return 1;
+}
+
+}  // namespace
+
+void close_other_report(OtherReport* r) {
+  free(r->data);
+  free_conversion_list(r->list);
+  memset(r, 0, sizeof *r);
+}
+
+int open_report_bytes(OtherReport* r, const uint8_t* data, size_t size, int n) {
+  memset(r, 0, sizeof *r);
+  r->data = static_cast<uint8_t*>(malloc(size ? size : 1));
+  if (!r->data) return 0;
+  memcpy(r->data, data, size);
+  r->size = size;
+  if (position_at(r, n)) return 1;
+  close_other_report(r);
+  return 0;
+}
+
+int open_report_at(OtherReport* r, const char* path, int n) {
+  memset(r, 0, sizeof *r);
+  uint8_t ok;
+  long h = file_open(&ok, path);
+  if (!ok) return 0;
+  int handle = static_cast<int>(h);
+  size_t cap = 0;
+  for (;;) {
+    if (r->size + 4096 > cap) {
+      cap = cap ? cap * 2 : 65536;
+      uint8_t* grown = static_cast<uint8_t*>(realloc(r->data, cap));
+      if (!grown) break;
+      r->data = grown;
+    }
+    long got = file_read(&ok, handle, r->data + r->size, 4096);
+    if (!ok || got <= 0) break;
+    r->size += static_cast<size_t>(got);
+  }
+  file_close(&ok, handle);
+  if (r->data && position_at(r, n)) return 1;
+  close_other_report(r);
+  return 0;
+}
+
+int read_report_value(OtherReport* r, char* buffer, size_t size) {
+  if (!r->data) return 0;
+  if (next_value(r, buffer, size)) return 1;
+  close_other_report(r);
+  return 0;
+}
+
+void copy_extracted_value(char* field, const char* value, int width) {
+  if (!field) return;
+  if (static_cast<int>(strlen(value)) > width)
+    while (*value == ' ') ++value;
+  snprintf(field, static_cast<size_t>(width) + 1, "%s", value);
+}
+
+void build_extract_path(char* out, const char* typed) {
+  char name[80];
+  snprintf(name, sizeof name, "%s", typed);
+  // The extension typed (after the last name part) gives way to the report extension.
+  char* last = strrchr(name, '\\');
+  char* dot = strchr(last ? last : name, '.');
+  if (dot) *dot = 0;
+  char ext[4] = "";
+  if (session) snprintf(ext, sizeof ext, "%.*s", int(strnlen(session->ReportExt, 3)), session->ReportExt);
+  char file[96];
+  snprintf(file, sizeof file, "%s.%s", name, ext);
+  if (strchr(file, '\\')) {
+    size_t n = strnlen(file, path_size - 1);
+    memcpy(out, file, n);
+    out[n] = 0;
+    return;
+  }
+  char drive[4] = "", dir[65] = "";
+  if (session) {
+    const PathEntry& p = session->paths[DATPATH];
+    snprintf(drive, sizeof drive, "%.*s", int(strnlen(p.drive, sizeof p.drive)), p.drive);
+    snprintf(dir, sizeof dir, "%.*s", int(strnlen(p.dir, sizeof p.dir)), p.dir);
+  }
+  if (is_letter(static_cast<unsigned char>(file[0])) && file[1] == ':') {
+    char d[3] = {file[0], ':', 0};
+    build_path(out, d, dir, file + 2);
+  } else {
+    build_path(out, drive, dir, file);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The dialog
+
+namespace {
+
+// The box with its shadow; the frame lies over (9,11)-(14,66).
+constexpr Box dialog_box{9, 11, 15, 67};
+constexpr int question_row = 11, question_col = 14;
+
+void show_error(const char* text, int row, int col) {
+  put_text(row, col, text, 10);
+  beep();
+  get_key();
+  set_cursor(row, dialog_box.left + 1);
+  fill_chars(dialog_box.right - dialog_box.left - 1, ' ', 11);
+}
+
+// One question on the dialog's question row; 0 for Esc or (unless empty_ok) an empty
+// answer.
+int ask(const char* question, int width, const char* prefill, char* out, int empty_ok) {
+  set_cursor(question_row, dialog_box.left + 1);
+  fill_chars(dialog_box.right - dialog_box.left - 1, ' ', 11);
+  put_text(question_row, question_col, question, 11);
+  int col = question_col + static_cast<int>(strlen(question)) + 1;
+  set_cursor(question_row, col);
+  draw_underline(width);
+  TextArea line{static_cast<uint16_t>(width), question_row, static_cast<uint8_t>(col),
+                static_cast<uint16_t>(width), static_cast<uint16_t>(width), 0, 0, 0, 0};
+  screen_convert(&line);
+  init_text(prefill);
+  uint16_t key;
+  do {
+    edit_text(text_editor.cursor, 1);
+    key = get_key();
+  } while (key != key_enter && key != key_esc);
+  size_t n = strnlen(text_editor.text, static_cast<size_t>(width));
+  memcpy(out, text_editor.text, n);
+  out[n] = 0;
+  trim_right(out);
+  if (key == key_esc) return 0;
+  return empty_ok || out[0] != 0;
+}
+
+// "Report Name:" until an existing report is named; 0 on cancel.
+int ask_report_path(char* path) {
+  for (;;) {
+    char name[41];
+    if (!ask("Report Name:", 40, "", name, 0)) return 0;
+    build_extract_path(path, name);
+    uint8_t ok;
+    long h = file_open(&ok, path);
+    if (ok) {
+      file_close(&ok, static_cast<int>(h));
+      return 1;
+    }
+    show_error("Error...File not found!", dialog_box.top + 4, dialog_box.left + 17);
+  }
+}
+
+void bad_report(void) {
+  put_text(dialog_box.top + 3, dialog_box.left + 11, "Error...Incompatible or Bad Report!", 10);
+  beep();
+  get_key();
+}
+
+void open_dialog(const char* title) {
+  save_window(dialog_box);
+  open_box(dialog_box.left, dialog_box.top, dialog_box.right - 1, dialog_box.bottom - 1, title, 11);
+}
+
+int first_value_of(const FieldDef* fields) {
+  int s = screen_of_fields(fields);
+  return s < 0 ? 0 : form_screens[s].first_field;
+}
+
+int same_grid(int a, int b) {
+  return grid_pages[a].kind == grid_pages[b].kind && grid_pages[a].set == grid_pages[b].set;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Extract comparable
+
+void extract_comparable(void) {
+  int g = grid_index_of(walk.pages[walk.current_page].fields);
+  if (g < 0) return;
+  int column = walk.grid_column;
+  open_dialog("Extract Comp From Report");
+  char path[path_size];
+  if (!ask_report_path(path)) {
+    restore_window(dialog_box);
+    return;
+  }
+  int n = 0;
+  if (column >= 2 && column <= 4) {
+    for (;;) {
+      char answer[2];
+      if (!ask("Comparable Number:", 1, "", answer, 0)) {
+        restore_window(dialog_box);
+        return;
+      }
+      char c = static_cast<char>(char_upper(static_cast<unsigned char>(answer[0])));
+      // Comparable 0 (the subject) into a comparable's column has no settled meaning:
+      // it is refused like any other number outside 1-3.
+      if (c >= '1' && c <= '3') {
+        n = c - '0';
+        break;
+      }
+      show_error("Error...Invalid Comparable Number!", dialog_box.top + 4, dialog_box.left + 11);
+    }
+  } else if (column != 1) {
+    restore_window(dialog_box);
+    return;
+  }
+  int adjustments = 1;
+  for (;;) {
+    char answer[2];
+    if (!ask("Extract Adjustments (y/n):", 1, "Y", answer, 0)) {
+      restore_window(dialog_box);
+      return;
+    }
+    if (answer[0] == 'Y' || answer[0] == 'y') break;
+    if (answer[0] == 'N' || answer[0] == 'n') {
+      adjustments = 0;
+      break;
+    }
+    show_error("Error...Invalid Response!", dialog_box.top + 4, dialog_box.left + 11);
+  }
+  restore_window(dialog_box);
+
+  char value[text_buffer_size];
+  for (int p = first_grid_page(g); grid_pages[p].fields && same_grid(p, g); ++p) {
+    const GridPage& gp = grid_pages[p];
+    int sf_first = gp.kind == 0 && gp.page_number == 0;
+    int source = first_value_of(gp.fields) + gp.column_start[n == 0 ? 1 : n] +
+                 (sf_first && n == 1 ? 1 : 0);
+    OtherReport other;
+    if (!open_report_at(&other, path, source)) {
+      open_dialog("Extract Comp From Report");
+      bad_report();
+      restore_window(dialog_box);
+      break;
+    }
+    make_grid_page_resident(p);
+    int from, to;
+    if (n == 0) {
+      from = gp.column_start[1];
+      to = count_fields(gp.fields);
+    } else {
+      from = gp.column_start[column - 1] + (sf_first && column == 2 ? 1 : 0);
+      to = gp.column_start[column];
+    }
+    int on_screen = grid_page_on_screen(p);
+    for (int f = from; f < to; ++f) {
+      const FieldDef& fd = gp.fields[f];
+      if (!read_report_value(&other, value, sizeof value)) value[0] = 0;
+      if (field_type(fd) == ft_adjustment && !adjustments) value[0] = 0;
+      copy_extracted_value(field_value(fd), value, fd.width);
+      if (on_screen && field_type(fd) != ft_hidden) show_field(fd);
+    }
+    close_other_report(&other);
+  }
+  ensure_page_screens();
+  run_page_drawn_hooks(walk.page_number, walk.current_section);
+  ensure_page_screens();
+}
+
+// ---------------------------------------------------------------------------------------
+// Extract section
+
+void extract_section(void) {
+  char section = walk.current_section;
+  int page_number = walk.page_number, current_page = walk.current_page;
+  int field = walk.current_field;
+  open_dialog("Extract Section From Report");
+  char path[path_size];
+  int named = ask_report_path(path);
+  restore_window(dialog_box);
+  if (!named) return;
+
+  char value[text_buffer_size];
+  int first = current_page - page_number;
+  int failed = 0;
+  for (int p = first; !failed && walk.pages[p].section_key == static_cast<uint8_t>(section); ++p) {
+    FieldDef* fields = walk.pages[p].fields;
+    OtherReport other;
+    if (!open_report_at(&other, path, first_value_of(fields))) {
+      failed = 1;
+      break;
+    }
+    make_screen_resident(screen_of_fields(fields));
+    int on_screen = p == current_page;
+    // Hooks of pages not on screen work unseen: the screen is kept and put back.
+    Box whole{0, 0, 24, 79};
+    if (!on_screen) save_window(whole);
+    grid_output_enabled = on_screen;
+    for (int j = 0; !is_field_end(fields[j]); ++j) {
+      if (!read_report_value(&other, value, sizeof value)) {
+        failed = 1;
+        break;
+      }
+      int k = j;
+      while (k > 0 && field_type(fields[k]) == ft_continuation) --k;
+      walk.current_page = p;
+      walk.page_number = p - first;
+      walk.current_field = k;
+      snprintf(walk.entry_copy, sizeof walk.entry_copy, "%.100s",
+               field_value(fields[k]) ? field_value(fields[k]) : "");
+      copy_extracted_value(field_value(fields[j]), value, fields[j].width);
+      run_leave_hooks(-1, key_enter);
+      make_screen_resident(screen_of_fields(fields));
+      if (on_screen && field_type(fields[j]) != ft_hidden) show_field(fields[j]);
+    }
+    grid_output_enabled = 1;
+    if (!on_screen) restore_window(whole);
+    close_other_report(&other);
+  }
+  walk.current_page = current_page;
+  walk.page_number = page_number;
+  walk.current_field = field;
+  walk.current_section = section;
+  grid_output_enabled = 1;
+  ensure_page_screens();
+  if (failed) {
+    open_dialog("Extract Section From Report");
+    bad_report();
+    restore_window(dialog_box);
+  }
+  run_page_drawn_hooks(walk.page_number, walk.current_section);
+  ensure_page_screens();
+}

@@ -1,0 +1,91 @@
+// Extraction from another report under key scripts: a first run of formedit writes the
+// other report, a second extracts a comparable or a section from it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/form_tables.h"
+#include "formedit_support.h"
+
+namespace {
+
+struct Extract : FormeditTest {
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, explicit_sign, 0);
+    poke_byte(area, session_block + 1499, 0);
+  }
+  // OTHER.FRR: comparable 2 of the single-family grid and two invoice lines.
+  void make_other() {
+    std::string keys = "{F1}{PgDn}c9 Elm St{Enter}{Enter}{Enter}200000{Enter}{Enter}Good{Enter}"
+                       "-5000{Enter}{F1}{PgDn}k{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                       "Review{Enter}100{Enter}Copies{Enter}200{Enter}{F3}Y";
+    RunResult r = formedit(keys, {"OTHER.FRR", "create"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(file_exists(dat + "/OTHER.FRR"));
+  }
+};
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" _");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" _");
+  return s.substr(a, b - a + 1);
+}
+
+std::string shown(const Snapshot& s, const FieldDef& f) {
+  return trim(s.text(f.data_row, f.data_col, f.width));
+}
+
+// Comparable 2 of the other report goes into comparable 1's column, with its adjustment
+// or, declined, without; the totals follow. A typed extension gives way to the session's.
+TEST_F(Extract, ComparableIntoAnotherColumn) {
+  ASSERT_NO_FATAL_FAILURE(make_other());
+  const FieldDef* f = grid_pages[0].fields;
+  struct Case {
+    std::string answer;
+    std::string adjustment, net;
+  };
+  const Case cases[] = {{"{Enter}", "-5000", "-5000"}, {"{Ctrl-Y}n{Enter}", "", "None"}};
+  for (const Case& c : cases) {
+    RunResult r = formedit("{F1}{PgDn}b{Alt-X}other.xyz{Enter}2{Enter}" + c.answer + "{dump}{F3}Y",
+                           {"TEST.FRR", "create"});
+    const auto& s = snaps(r, 1);
+    ASSERT_GE(s.size(), 1u) << r.err;
+    EXPECT_EQ(shown(s[0], f[17]), "9 Elm St") << s[0].screen();
+    EXPECT_EQ(shown(s[0], f[20]), "200000");
+    EXPECT_EQ(shown(s[0], f[23]), "Good");
+    EXPECT_EQ(shown(s[0], f[24]), c.adjustment);
+    EXPECT_EQ(shown(s[0], f[111]), c.net);
+    EXPECT_EQ(shown(s[0], f[48]), "");   // comparable 2's own column is untouched
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
+
+// A name that names no report is reported and asked again; Esc then cancels.
+TEST_F(Extract, MissingReportAskedAgain) {
+  RunResult r = formedit("{F1}{PgDn}b{dump}{Alt-X}NOPE{Enter}{dump}{Enter}{dump}{Esc}{dump}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& all = snaps(r, 4);
+  ASSERT_GE(all.size(), 4u);
+  const std::vector<Snapshot> s(all.begin() + 1, all.end());
+  EXPECT_NE(s[0].text(13, 0, 80).find("Error...File not found!"), std::string::npos)
+      << s[0].screen();
+  EXPECT_NE(s[1].text(11, 0, 80).find("Report Name:"), std::string::npos) << s[1].screen();
+  EXPECT_EQ(s[2].rows, all[0].rows) << s[2].screen();   // the page as it was
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.last().screen();
+}
+
+// The invoice section: the lines come over and the leave hooks recompute the total.
+TEST_F(Extract, SectionRunsTheLeaveHooks) {
+  ASSERT_NO_FATAL_FAILURE(make_other());
+  const FieldDef* f = menu_b_pages[mb_invoice].fields;
+  RunResult r = formedit("{F1}{PgDn}k{Alt-X}OTHER{Enter}{dump}{F3}Y", {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_EQ(shown(s[0], f[6]), "Review") << s[0].screen();
+  EXPECT_EQ(shown(s[0], f[16]), "300.00");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+}  // namespace
