@@ -76,6 +76,9 @@ int pak_order(PakBlock* blocks, char order);
 // 0 with the message.
 int pak_parse_head(PakReader* r, char* title, size_t title_size, int* final_ptype);
 
+// Names of output kinds and feeds in the printer table: the modifier limits of the loader.
+extern int pak_output_kind_names, pak_feed_names;
+
 // The same through the error box ("%s. {L%d [%s]}"), which ends the program.
 void loadpak(const char* path);
 void set_pakorder(void);
@@ -116,6 +119,9 @@ struct PakServices {
   const char* (*printer_command)(int which);  // pc_* below, stored command text or ""
   void (*refresh_status)(void);
   int (*save_report)(void);                   // for the print queue: 1 saved
+  // Ends formprint so that the launcher runs the command and restarts the print run
+  // (exit_for_program, which lives with main); the placeholder only warns.
+  void (*exit_for_program)(const char* command);
 };
 enum printer_command_kind { pc_reset, pc_init, pc_top_of_form, pc_new_line };
 extern PakServices pak_services;

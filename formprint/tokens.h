@@ -1,0 +1,21 @@
+// Token replacement in print commands: "&NAME&" tokens replaced by paths, names,
+// numbers and state (replace), then by form-content values (hard_replace).
+#pragma once
+
+// destination when at least one token was replaced, otherwise null (the caller keeps
+// its source). size is at most 127; the result is at most size - 2 characters.
+char* replace(const char* source, char* destination, int size);
+char* hard_replace(const char* source, char* destination, int size);
+
+// What the tokens read from elsewhere. token_services_reset sets the report's own field
+// texts (loading their screens); the page data file, the printer's default device and
+// its configuration strings start as placeholders (no file written, "" each) until the
+// page image and printer table code sets them.
+struct TokenServices {
+  const char* (*field_text)(int screen, int field);
+  int (*write_page_data)(int screen);            // 1 when the page data file was written
+  const char* (*default_device)(void);
+  const char* (*printer_config_string)(int n);   // 1-based, type character first
+};
+extern TokenServices token_services;
+void token_services_reset(void);
