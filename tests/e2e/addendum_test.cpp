@@ -1,0 +1,87 @@
+// The addendum writer through the real formedit: an addendum written from the Legal
+// Description field, the import offer on leaving, the addendum file after the save, and
+// the text found again through the section menu's list after reopening.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formedit_support.h"
+
+namespace {
+
+struct Addendum : FormeditTest {
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, auto_save_interval, 0);
+    poke_byte(area, keep_backup, 0);
+  }
+  std::string addendum_file() const { return add + "/TEST.FRA"; }
+};
+
+// From AA-1-1 to the Legal Description, AA-1-6.
+const std::string to_legal = "{Enter}{Enter}{Enter}{Enter}{Enter}";
+
+TEST_F(Addendum, WrittenFromTheFieldSavedAndFoundAgain) {
+  RunResult r = formedit(to_legal + "{dump}Lot 7{Alt-A}{dump} of Block 9{dump}{F3}{dump}N{dump}"
+                         "{F3}Y");
+  const auto& s = snaps(r, 5);
+  ASSERT_GE(s.size(), 5u);
+  EXPECT_EQ(indicator(s[0]), "AA-1-6") << s[0].screen();
+  // The window with the field's text moved in.
+  EXPECT_EQ(s[1].text(12, 34, 10), " ADDENDUM ") << s[1].screen();
+  EXPECT_EQ(s[1].text(24, 26, 27), " <F3>,<ESC> RETURN TO FORM ");
+  EXPECT_EQ(s[1].text(14, 1, 6), "Lot 7_");
+  EXPECT_EQ(s[2].text(14, 1, 18), "Lot 7 of Block 9__");
+  // A short addendum: the import is offered; N leaves the reference in the field.
+  EXPECT_EQ(s[3].text(24, 1, 22), "Import Addendum Field?") << s[3].screen();
+  EXPECT_TRUE(s[4].contains("See Attached Addendum.")) << s[4].screen();
+  EXPECT_FALSE(s[4].contains(" ADDENDUM "));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  std::vector<uint8_t> bytes = read_bytes(addendum_file());
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("Lot 7 of Block 9"), std::string::npos);
+
+  // Reopened: the section menu's list marks the section; its window shows the text.
+  RunResult again = formedit("{F1}{Alt-A}{dump}a{Enter}{dump}{Esc}{Esc}{F3}Y");
+  const auto& t = snaps(again, 2);
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_TRUE(t[0].contains("ADDENDUM WRITER SECTIONS")) << t[0].screen();
+  EXPECT_TRUE(t[0].contains("*AA. Legal Description")) << t[0].screen();
+  EXPECT_TRUE(t[0].contains(" 1. <Beginning Addenda>"));
+  EXPECT_EQ(t[1].text(14, 1, 16), "Lot 7 of Block 9") << t[1].screen();
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+}
+
+TEST_F(Addendum, ImportBringsAShortTextBack) {
+  RunResult r = formedit(to_legal + "Parcel{Alt-A}{End} A{F3}Y{dump}{F3}Y");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_TRUE(s[0].contains("Parcel A")) << s[0].screen();
+  EXPECT_FALSE(s[0].contains("See Attached Addendum."));
+}
+
+// "Remaining Lines" keeps a line for every empty section of the group: the first line
+// typed into an empty section costs nothing, every further line one.
+TEST_F(Addendum, RemainingLinesAndTheBlockPrefix) {
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}{dump}one{Enter}{dump}two{Enter}{dump}"
+                         "{Ctrl-K}K{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  auto remaining = [](const Snapshot& snap) {
+    std::string t = snap.text(12, 54, 20);
+    EXPECT_EQ(t.substr(0, 17), "Remaining Lines: ") << snap.screen();
+    return std::stoi(t.substr(17));
+  };
+  EXPECT_EQ(remaining(s[1]), remaining(s[0]));
+  EXPECT_EQ(remaining(s[2]), remaining(s[0]) - 1);
+  EXPECT_EQ(s[2].text(14, 1, 4), "one ");
+  EXPECT_EQ(s[2].text(15, 1, 4), "two ");
+  EXPECT_EQ(s[2].text(14, 79, 1), "<");
+  // Ctrl-K K without a start: the prefix goes and the frame is back.
+  EXPECT_EQ(s[3].text(12, 2, 3), "\u2500\u2500\u2500");
+  EXPECT_EQ(s[3].text(16, 1, 3), "___");
+}
+
+}  // namespace
