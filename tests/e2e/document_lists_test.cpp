@@ -144,4 +144,43 @@ TEST_F(Documents, AMarkedBlockIsSavedAndInsertedAsAScrap) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// The City field stores City, State and Zip Code together; a recall fills all three
+// and moves the cursor past them.
+TEST_F(Documents, TheCityFieldStoresAndRecallsItsGroup) {
+  const std::string to_city = "{F1}a{Enter}{Enter}";
+  RunResult first = formedit(to_city + "Springfield{Enter}IL{Enter}62701{Enter}" + to_city + "{dump}"
+                             "{F6}{F6}{F6}{dump}{F3}Y", {"TEST.FRR", "create"});
+  const auto& s0 = snaps(first, 2);
+  ASSERT_GE(s0.size(), 2u) << first.err;
+  EXPECT_EQ(indicator(s0[0]), "AA-1-3") << s0[0].screen();
+  EXPECT_EQ(s0[1].text(24, 50, 16), "<Doc saved as 1>") << s0[1].screen();
+  const std::string nul(1, '\0');
+  const std::string head{char(0xFF), 1, 1, 0};
+  EXPECT_EQ(read_file(docs + "/AA-1-3.FRD"),
+            head + "Springfield" + nul + "IL" + nul + "62701" + nul + "\x1A");
+  RunResult r = formedit(to_city + "{F6}1{Enter}{dump}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u) << r.err;
+  EXPECT_EQ(indicator(s[0]), "AA-1-6") << s[0].screen();
+  EXPECT_TRUE(s[0].contains("Springfield")) << s[0].screen();
+  EXPECT_TRUE(s[0].contains("62701"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Alphabetizing from the list, regardless of case.
+TEST_F(Documents, AlphabetizeAndFindFromTheList) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult add = formedit(to_lender + "{Ctrl-Y}aaron{F6}{F6}{F6}{F3}Y", {"TEST.FRR"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  RunResult r = formedit(to_lender + "{F6}{Enter}{dump}AY{dump}{Esc}{F3}Y",
+                         {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_TRUE(s[0].contains("  3: aaron")) << s[0].screen();
+  EXPECT_TRUE(s[1].contains("  1: aaron")) << s[1].screen();
+  EXPECT_TRUE(s[1].contains("  2: Alpha Bank"));
+  EXPECT_TRUE(s[1].contains("  3: Alpha Corp"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
