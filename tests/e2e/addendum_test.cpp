@@ -84,4 +84,27 @@ TEST_F(Addendum, RemainingLinesAndTheBlockPrefix) {
   EXPECT_EQ(s[3].text(16, 1, 3), "___");
 }
 
+// With the automatic-addendum switch, typing past the end of the Legal Description opens
+// its addendum with everything typed so far; the typing goes on there, and a long
+// addendum leaves the reference in the field.
+TEST_F(Addendum, TypingPastTheFieldOpensTheAddendum) {
+  poke_byte(area, session_block + 1510, 1);
+  std::string typed;
+  for (int i = 0; i < 45; i++) typed += "word" + std::to_string(10 + i) + " ";
+  RunResult r = formedit(to_legal + typed + "{dump}{F3}{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0].text(12, 34, 10), " ADDENDUM ") << s[0].screen();
+  EXPECT_EQ(s[0].text(14, 1, 14), "word10 word11 ");
+  EXPECT_FALSE(s[1].contains(" ADDENDUM "));
+  EXPECT_FALSE(s[1].contains("Import Addendum Field?"));
+  EXPECT_TRUE(s[1].contains("See Attached Addendum.")) << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // Every word is in the addendum file, none lost at the field's end.
+  std::vector<uint8_t> bytes = read_bytes(addendum_file());
+  std::string text(bytes.begin(), bytes.end());
+  for (int i = 0; i < 45; i++)
+    EXPECT_NE(text.find("word" + std::to_string(10 + i)), std::string::npos) << i;
+}
+
 }  // namespace

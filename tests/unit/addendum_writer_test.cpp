@@ -58,7 +58,7 @@ struct Pool : ::testing::Test {
   static std::string words(int n) {
     std::string s;
     for (int i = 0; i < n; i++) {
-      char w[8];
+      char w[16];
       snprintf(w, sizeof w, "w%02d ", i);
       s += w;
     }
