@@ -183,4 +183,41 @@ TEST_F(Documents, AlphabetizeAndFindFromTheList) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// Find goes to the page of the first document holding the text, N to the next one;
+// Home goes back to the first page.
+TEST_F(Documents, FindShowsThePageOfTheMatch) {
+  std::vector<std::string> many;
+  for (int i = 1; i <= 40; ++i) many.push_back("Doc " + std::to_string(i));
+  many[17] = "Special one";
+  many[35] = "another SPECIAL";
+  write_file(doc_file, document_bytes(many));
+  RunResult r = formedit(to_lender + "{F6}{Enter}{dump}fspecial{Enter}{dump}n{dump}{Home}{dump}"
+                         "{PgDn}{dump}{Esc}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 5);
+  ASSERT_GE(s.size(), 5u) << r.err;
+  EXPECT_TRUE(s[0].contains("VIEW DOCUMENTS (BQ-1-1), 40 Available")) << s[0].screen();
+  EXPECT_TRUE(s[0].contains("  1: Doc 1"));
+  EXPECT_FALSE(s[0].contains("Special one"));
+  EXPECT_TRUE(s[1].contains(" 18: Special one")) << s[1].screen();
+  EXPECT_FALSE(s[1].contains("  1: Doc 1"));
+  EXPECT_TRUE(s[2].contains(" 36: another SPECIAL")) << s[2].screen();
+  EXPECT_TRUE(s[3].contains("  1: Doc 1")) << s[3].screen();
+  EXPECT_FALSE(s[4].contains("  1: Doc 1")) << s[4].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(doc_file), document_bytes(many));
+}
+
+// Without the document print program the list shows the error box and goes on.
+TEST_F(Documents, PrintingWithoutTheDocumentPrinterShowsTheError) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "{F6}{Enter}{Alt-P}{dump} {dump}{Esc}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_EQ(s[0].text(10, 23, 31), "Error...Cannot Spawn PRIVDO.COM") << s[0].screen();
+  EXPECT_EQ(s[0].text(11, 27, 25), "Press any key to continue");
+  EXPECT_FALSE(s[1].contains("PRIVDO")) << s[1].screen();
+  EXPECT_TRUE(s[1].contains("VIEW DOCUMENTS (BQ-1-1), 2 Available"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
