@@ -223,6 +223,18 @@ void open_dialog(const char* title) {
   open_box(dialog_box.left, dialog_box.top, dialog_box.right - 1, dialog_box.bottom - 1, title, 11);
 }
 
+// A copied field on the page on screen: a text field with an area of its own is laid out
+// again through the editor, every other field shown on its line.
+void show_extracted(const FieldDef& f) {
+  int t = field_type(f);
+  if ((t == ft_text || t == ft_right_text) && f.area != 0 && page_areas) {
+    screen_convert(&page_areas[f.area]);
+    init_text(field_value(f));
+    return;
+  }
+  show_field(f);
+}
+
 int first_value_of(const FieldDef* fields) {
   int s = screen_of_fields(fields);
   return s < 0 ? 0 : form_screens[s].first_field;
@@ -230,6 +242,30 @@ int first_value_of(const FieldDef* fields) {
 
 int same_grid(int a, int b) {
   return grid_pages[a].kind == grid_pages[b].kind && grid_pages[a].set == grid_pages[b].set;
+}
+
+// The addendum section linked to identity, or -1.
+int linked_addendum(const char* identity) {
+  for (int a = 0; addendum_sections[a].identity; ++a)
+    if (strcmp(addendum_sections[a].identity, identity) == 0) return a;
+  return -1;
+}
+
+// Section a's lines replaced by the same section of the other report's addendum file.
+void take_addendum(int a, const char* report_path) {
+  char path[path_size];
+  snprintf(path, sizeof path, "%s", report_path);
+  size_t n = strlen(path);
+  if (n) path[n - 1] = 'A';
+  make_addenda_resident(a);
+  AddendumSection& sec = addendum_sections[a];
+  for (int k = sec.first_line; k >= 0;) {
+    int next = pool_line(k).next;
+    free_line(k);
+    k = next;
+  }
+  sec.first_line = -1;
+  load_addenda(0, a, path);
 }
 
 }  // namespace
@@ -337,6 +373,7 @@ void extract_section(void) {
   char value[text_buffer_size];
   int first = current_page - page_number;
   int failed = 0;
+  int addenda = -1;   // not asked yet; then 0 no, 1 yes
   for (int p = first; !failed && walk.pages[p].section_key == static_cast<uint8_t>(section); ++p) {
     FieldDef* fields = walk.pages[p].fields;
     OtherReport other;
@@ -365,7 +402,23 @@ void extract_section(void) {
       copy_extracted_value(field_value(fields[j]), value, fields[j].width);
       run_leave_hooks(-1, key_enter);
       make_screen_resident(screen_of_fields(fields));
-      if (on_screen && field_type(fields[j]) != ft_hidden) show_field(fields[j]);
+      if (on_screen && field_type(fields[j]) != ft_hidden) show_extracted(fields[j]);
+      if (addenda != 0) {
+        char identity[32];
+        snprintf(identity, sizeof identity, "%c%c-%d-%d", menu_letter(walk.current_menu),
+                 section, p - first + 1, j + 1);
+        int a = linked_addendum(identity);
+        if (a >= 0 && addenda < 0) {
+          if (!on_screen) restore_window(whole);
+          open_dialog("Extract Section From Report");
+          char answer[2];
+          int given = ask("Extract Addendum with Section (Y/N):", 1, "", answer, 0);
+          addenda = given && (answer[0] == 'Y' || answer[0] == 'y');
+          restore_window(dialog_box);
+          if (!on_screen) save_window(whole);
+        }
+        if (a >= 0 && addenda == 1) take_addendum(a, path);
+      }
     }
     grid_output_enabled = 1;
     if (!on_screen) restore_window(whole);

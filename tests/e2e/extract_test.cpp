@@ -88,4 +88,24 @@ TEST_F(Extract, SectionRunsTheLeaveHooks) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A section with a field linked to an addendum asks once whether its addenda come too;
+// either answer finishes the extraction with the fields copied.
+TEST_F(Extract, SectionWithLinkedAddendumAsks) {
+  RunResult other = formedit("{F1}c2Needs repair{F3}Y", {"OTHER.FRR", "create"});
+  ASSERT_EQ(other.exit_code, 0) << other.err;
+  for (const char* answer : {"N", "Y"}) {
+    RunResult r = formedit(std::string("{F1}c{dump}{Alt-X}OTHER{Enter}{dump}") + answer +
+                               "{Enter}{dump}{F3}Y",
+                           {"TEST.FRR", "create"});
+    const auto& s = snaps(r, 3);
+    ASSERT_GE(s.size(), 3u) << answer;
+    EXPECT_NE(s[1].text(11, 0, 80).find("Extract Addendum with Section (Y/N):"),
+              std::string::npos)
+        << s[1].screen();
+    EXPECT_EQ(s[2].text(11, 0, 80).find("Extract"), std::string::npos) << s[2].screen();
+    EXPECT_NE(s[2].rows, s[0].rows) << answer;   // the answer box came over
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
+
 }  // namespace
