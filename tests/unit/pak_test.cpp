@@ -1,13 +1,21 @@
 // PAK scripts: the line reader and its tokens, the loader's limits and messages with
-// their line numbers, the block orders.
+// their line numbers, the block orders, and the interpreter over recorded printer output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+#include "formprint/formprint.h"
+#include "formprint/p_init.h"
 #include "formprint/pak.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -237,6 +245,144 @@ TEST(PakOrder, NormalInverseAlternate) {
   EXPECT_EQ(order_of({2, 0, 1, 3}, 'A'), "cad");
   EXPECT_EQ(order_of({2, 1, 0, 4}, 'A'), "ba");
   EXPECT_EQ(order_of({1}, 'Q'), "refused");
+}
+
+}  // namespace
+
+// --- The interpreter --------------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string printed;   // what reached the printer output, with markers for pages
+int kind_now;
+
+int rec_str(const char* s) { return printed += s, 1; }
+int rec_page(int page, int margin) { return printed += "[P" + std::to_string(page) + "+" + std::to_string(margin) + "]", 1; }
+int rec_config(int ptype) { return printed += "<" + std::to_string(ptype) + ">", 1; }
+int rec_kind(void) { return kind_now; }
+int rec_open(const char* d) { return printed += std::string("{open ") + d + "}", 1; }
+int rec_chr(int c) { return printed += char(c), 1; }
+int rec_write(const void* p, unsigned n) { return printed.append(static_cast<const char*>(p), n), 1; }
+
+fs::path root;
+
+struct Interpreter : ::testing::Test {
+  static void SetUpTestSuite() {
+    root = fs::temp_directory_path() / ("pak_test." + std::to_string(std::random_device()()));
+    fs::remove_all(root);
+    fs::create_directories(root / "c");
+    setenv("KAVIR_DRIVE_C", (root / "c").c_str(), 1);
+    std::ofstream(root / "keys.txt");
+    setenv("KAVIR_KEYS", (root / "keys.txt").c_str(), 1);
+    unsetenv("KAVIR_SCREEN");
+    plat_init();
+  }
+  static void TearDownTestSuite() { fs::remove_all(root); }
+  void SetUp() override {
+    reset_print_state(&st, &pr);
+    st.order_f = 'N';
+    st.queue_f = 'F';
+    st.stage_f = 'F';
+    st.spawn_f = 'N';
+    pr.copies = 1;
+    pak_services_reset();
+    pak_services.prtstr = rec_str;
+    pak_services.print_page = rec_page;
+    pak_services.config_ok = rec_config;
+    pak_services.output_kind = rec_kind;
+    pak_services.prtopen = rec_open;
+    pak_services.prtchr = rec_chr;
+    pak_services.prt_fwrite = rec_write;
+    pak_output_kind_names = pak_feed_names = 2;
+    printed.clear();
+    kind_now = 0;
+    setup.device_name[0] = 0;
+  }
+  void write(const char* name, const std::string& text) { std::ofstream(root / "c" / name) << text; }
+  std::string run(const std::string& script, int which = -1) {
+    write("T.PAK", script);
+    run_pak("C:\\T.PAK", which, 0, 0, 0);
+    return printed;
+  }
+};
+
+TEST_F(Interpreter, CopiesOrdersAndModifiers) {
+  const std::string two =
+      "V 120188\nT one\nN 2 2 0 0 5\nC \"a\"\nC1 \"k\"\n*\nT two\nN 1 1 0 0 6\nP 3 2\n*\n";
+  EXPECT_EQ(run(two), "<5>aa<6>[P3+2]");
+  printed.clear();
+  kind_now = 1;   // the output kind the modifier names
+  EXPECT_EQ(run(two), "<5>akak<6>[P3+2]");
+  printed.clear();
+  st.order_f = 'A';
+  kind_now = 0;
+  EXPECT_EQ(run(two), "<6>[P3+2]<5>aa");
+  printed.clear();
+  st.order_f = 'I';
+  st.stage_f = 'D';
+  EXPECT_EQ(run(two), "<0>[P3+2]<0>aa");
+  printed.clear();
+  st.order_f = 'N';
+  run_pak("C:\\T.PAK", 2, 0, 0, 0);   // one block of those loaded, still inverted
+  EXPECT_EQ(printed, "<0>aa");
+}
+
+TEST_F(Interpreter, LoopsJumpsAndTests) {
+  pr.copies = 3;
+  EXPECT_EQ(run("V 120188\nT a\nN 0 1 0 0 0\nC \"<\"\n: TOP\nC \"x\"\nL TOP\nC \">\"\n*\n"), "<0><xxx>");
+  printed.clear();
+  // A jump to a later block goes on there without that block's copies.
+  EXPECT_EQ(run("V 120188\nT a\nN 0 1 0 0 1\nG NEXT\nC \"no\"\n*\n"
+                "T b\nN 0 3 0 0 2\nC \"b\"\n: NEXT\nC \"n\"\n*\nT c\nN 0 1 0 0 3\nC \"c\"\n*\n"),
+            "<1><2>n<3>c");
+  printed.clear();
+  st.order_f = 'A';
+  const std::string j = "V 120188\nT a\nN 1 1 0 0 0\nJ \"N\" \"&ORDER&\" \"==\" \"a\" \"ALT\"\nC \"normal\"\n"
+                        "G END\n: ALT\nC \"alt\"\n: END\n*\n";
+  EXPECT_EQ(run(j), "<0>alt");
+  printed.clear();
+  st.order_f = 'I';
+  EXPECT_EQ(run(j), "<0>normal");
+  printed.clear();
+  st.order_f = 'N';
+  write("THERE.TXT", "x");
+  EXPECT_EQ(run("V 120188\nT a\nN 0 1 0 0 0\nI \"Y\" \"C:\\THERE.TXT\" \"YES\"\nC \"no\"\n: YES\n"
+                "I \"N\" \"C:\\GONE.TXT\" \"NO\"\nC \"x\"\n: NO\nC \"end\"\n*\n"),
+            "<0>end");
+}
+
+TEST_F(Interpreter, FileCommands) {
+  write("DATA.TXT", "one\r\ntwo\x1atail");
+  run("V 120188\nT a\nN 0 1 0 0 0\nB C:\\DATA.TXT /T\nC \"|\"\nB C:\\DATA.TXT\n"
+      "E C:\\LOG.TXT first line\nE C:\\LOG.TXT second\nK C:\\THERE.TXT\nD LPT2:\n*\n");
+  EXPECT_EQ(printed, std::string("<0>one\r\ntwo|one\r\ntwo\x1atail{open LPT2}"));
+  std::ifstream log(root / "c" / "LOG.TXT");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "first line\r\nsecond\r\n");
+  EXPECT_FALSE(fs::exists(root / "c" / "THERE.TXT"));
+  EXPECT_STREQ(setup.device_name, "LPT2");
+}
+
+TEST_F(Interpreter, StopEndsTheRun) {
+  pak_services.stop_key = [] { return printed.size() >= 4 ? 1 : 0; };
+  // Checked before every command: the second copy never starts.
+  EXPECT_EQ(run("V 120188\nT a\nN 0 9 0 0 0\nC \"ab\"\n*\n"), "<0>ab");
+}
+
+using InterpreterDeath = Interpreter;
+
+TEST_F(InterpreterDeath, ExitAndRunTimeErrors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write("X.PAK", "V 120188\nT a\nN 0 1 0 0 0\nX 0 \"Bye\"\n*\n");
+  EXPECT_EXIT((push_key(key_enter), run_pak("C:\\X.PAK", -1, 0, 0, 0)), ::testing::ExitedWithCode(255), "");
+  write("G.PAK", "V 120188\nT a\nN 0 1 0 0 0\nG NOWHERE\n*\n");
+  EXPECT_EXIT((push_key(key_enter), run_pak("C:\\G.PAK", -1, 0, 0, 0), std::exit(7)),
+              ::testing::ExitedWithCode(0), "");
+  // A loader error ends the program the same way.
+  write("BAD.PAK", "V 120188\nT a\nN 0 0 0 0 0\n*\n");
+  EXPECT_EXIT((push_key(key_enter), loadpak("C:\\BAD.PAK"), std::exit(7)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
