@@ -213,9 +213,9 @@ void add_placeholder(void) {
 }
 
 void remove_placeholders(void) {
+  if (seq.placeholders == 0) return;
   for (; seq.placeholders > 0; --seq.placeholders) text_delete_char(seq.placeholder_at);
   text_set_cursor(seq.placeholder_at < text_length() ? seq.placeholder_at : text_length());
-  seq.placeholders = 0;
 }
 
 void unmark(void) {
@@ -988,6 +988,8 @@ int store_documents(FieldDef* fields, TextArea* areas, int index) {
     screen_convert(area);
     text_editor.text[0] = 0;
     init_text(field_value(f));
+    // init_text keeps the cursor: within this field's text.
+    if (text_editor.cursor > text_length()) text_set_cursor(text_length());
     walk.current_field = index + i;
     run_leave_hooks(index + i + 1, key_enter);
     run_enter_hooks(index + i + 1, key_enter);
