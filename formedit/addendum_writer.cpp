@@ -17,6 +17,8 @@
 #include "console/strings.h"
 #include "engine/addenda.h"
 #include "engine/form_tables.h"
+#include "formedit/document_commands.h"
+#include "formedit/documents.h"
 #include "formedit/end_of_page.h"
 #include "formedit/page_editor.h"
 #include "formedit/text_editor.h"
@@ -413,6 +415,7 @@ int parse_block_file(const uint8_t* data, size_t size, const char** text, size_t
 namespace {
 
 constexpr Box window_box{12, 0, 24, 79};
+constexpr uint16_t key_shift_f6 = key_shift_f1 + 0x500;
 constexpr int first_text_row = 14, shown_rows = 10;
 
 struct WriterState {
@@ -690,6 +693,70 @@ void statistics_box(void) {
   restore_window(box);
 }
 
+// F6, Shift-F6: documents of the section's field (or scraps) recalled at the cursor.
+void recall_documents(int scraps) {
+  char path[80];
+  if (scraps) build_scrap_path(path);
+  else build_document_path(path, addendum_sections[w.section].identity);
+  int count = document_count(path);
+  if (count == 0) {
+    put_text(24, 10, "No Documents Available", 9);
+    return;
+  }
+  const Box bottom{24, 0, 24, 79};
+  save_window(bottom);
+  put_text(24, 1, scraps ? "   Scraps Available: " : "Documents Available: ", 5);
+  char list[58] = "";
+  int n = 0, cancelled = 0;
+  for (;;) {
+    for (int c = 0; c < 57; c++)
+      put_char_at(24, 22 + c, c < n ? list[c] : '\xC4', c < n ? 7 : 3);
+    set_cursor(24, 22 + n);
+    uint16_t key = get_key();
+    if (key == key_enter) break;
+    if (key == key_esc) {
+      cancelled = 1;
+      break;
+    }
+    if (key == key_backspace) {
+      if (n > 0) list[--n] = 0;
+    } else if (((key >= '0' && key <= '9') || key == ',') && n < 57) {
+      list[n++] = char(key);
+      list[n] = 0;
+    } else {
+      beep();
+    }
+  }
+  restore_window(bottom);
+  if (cancelled) return;
+  int numbers[64];
+  int count_chosen = parse_document_numbers(list, count, numbers, 64);
+  if (count_chosen == 0) {
+    int chosen = view_documents(path, scraps);
+    if (chosen <= 0) return;
+    numbers[0] = chosen;
+    count_chosen = 1;
+  }
+  for (int i = 0; i < count_chosen; i++) {
+    char** strings = read_doc(path, numbers[i]);
+    if (!strings) continue;
+    std::string text = i > 0 ? " " : "";
+    for (int j = 0; strings[j]; j++) {
+      if (!strings[j][0]) continue;
+      if (text.size() > (i > 0 ? 1u : 0u)) text += ' ';
+      text += strings[j];
+    }
+    free_doc(strings);
+    LinePos end{};
+    if (!insert_text_at(w.section, w.cur, text.c_str(), text.size(), &end)) {
+      beep();
+      break;
+    }
+    w.cur = end;
+  }
+  reflow_here();
+}
+
 int cursor_in_block(void) {
   long c = ordinal(w.section, w.cur);
   return c > ordinal(w.section, w.block.start) && c < ordinal(w.section, w.block.end);
@@ -936,6 +1003,12 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
         go_to(last, line_len(last));
         w.top = last;
         w.block.state = 0;
+      }
+    } else if (key == key_f6 || key == key_shift_f6) {
+      if (!shown && !is_ruler(w.cur.line)) {
+        recall_documents(key == key_shift_f6);
+      } else {
+        beep();
       }
     } else if (key == key_f2) {
       save_report_now();

@@ -3,6 +3,7 @@
 // the text found again through the section menu's list after reopening.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,26 @@ TEST_F(Addendum, TypingPastTheFieldOpensTheAddendum) {
   std::string text(bytes.begin(), bytes.end());
   for (int i = 0; i < 45; i++)
     EXPECT_NE(text.find("word" + std::to_string(10 + i)), std::string::npos) << i;
+}
+
+// F6 in the writer: the documents of the section's field, by number, at the cursor.
+TEST_F(Addendum, DocumentsRecalledIntoTheAddendum) {
+  RunResult none = formedit("{F1}{Alt-A}a{Enter}{F6}{dump}{Esc}{Esc}{F3}Y");
+  const auto& n = snaps(none, 1);
+  ASSERT_GE(n.size(), 1u);
+  EXPECT_EQ(n[0].text(24, 10, 22), "No Documents Available") << n[0].screen();
+
+  std::string docs = drive_c + "/KAVIR/DOC";
+  std::filesystem::create_directories(docs);
+  std::string bytes{char(0xFF), char(0x01), 2, 0};
+  for (const char* d : {"Alpha text.", "Beta text."}) bytes += std::string(d) + '\0' + char(0x1A);
+  write_file(docs + "/AA-1-6.FRD", bytes);
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}Lot:{F6}{dump}2,1{Enter}{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0].text(24, 1, 21), "Documents Available: ") << s[0].screen();
+  EXPECT_EQ(s[1].text(14, 1, 27), "Lot:Beta text. Alpha text._") << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 }  // namespace
