@@ -220,4 +220,37 @@ TEST_F(Documents, PrintingWithoutTheDocumentPrinterShowsTheError) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A key without a meaning cancels the sequence: the placeholders go and the key is
+// taken; F6 F6 with a number saves over that document.
+TEST_F(Documents, CancelAndSaveOverANumber) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "{Ctrl-Y}Beta{F6}{F6}{dump}x{dump}{F6}{F6}1{Enter}{dump}{F3}Y",
+                         {"TEST.FRR"});
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u) << r.err;
+  EXPECT_EQ(lender(s[0]), "Beta~~______________") << s[0].screen();
+  EXPECT_EQ(s[0].text(24, 50, 22), "Documents available   ");
+  EXPECT_EQ(lender(s[1]), "Beta________________") << s[1].screen();
+  EXPECT_EQ(s[1].text(24, 50, 22), std::string(22, ' '));
+  EXPECT_EQ(s[2].text(24, 50, 16), "<Doc saved as 1>") << s[2].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(doc_file), document_bytes({"Beta", "Alpha Corp"}));
+}
+
+// The scrap list: 62 columns centred, its title and entries.
+TEST_F(Documents, TheScrapListShowsTheScraps) {
+  write_file(docs + "/SCRAP.FRD", document_bytes({"first piece", "second piece"}));
+  RunResult r = formedit(to_lender + "{Shift-F6}{Enter}{dump}2{Enter}{dump}{F3}Y", {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  auto title = s[0].find("VIEW SCRAPS, 2 Available");
+  ASSERT_GE(title.first, 0) << s[0].screen();
+  EXPECT_EQ(s[0].at(title.first - 1, 9), U'\u250C') << s[0].screen();   // the frame at 9 ... 70
+  EXPECT_EQ(s[0].at(title.first - 1, 70), U'\u2510');
+  EXPECT_TRUE(s[0].contains("  1: first piece"));
+  EXPECT_TRUE(s[0].contains("  2: second piece"));
+  EXPECT_EQ(lender(s[1]), "second piece________") << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
