@@ -474,6 +474,7 @@ ListLayout list_layout(int scraps) {
     l.bottom = 18;
   }
   int rows = l.bottom - 2 - (l.top + 2);   // title row, entry row, frame
+  if (l.address) rows -= 2;                // the headings and their dashes
   l.per_page = rows / l.lines > 0 ? rows / l.lines : 1;
   l.text_width = width - 9;
   return l;
