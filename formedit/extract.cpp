@@ -271,6 +271,120 @@ void take_addendum(int a, const char* report_path) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// Extract addendum
+
+namespace {
+
+int last_of_chain(int k) {
+  while (k >= 0 && pool_line(k).next >= 0) k = pool_line(k).next;
+  return k;
+}
+
+void free_chain_from(int k) {
+  while (k >= 0) {
+    int next = pool_line(k).next;
+    free_line(k);
+    k = next;
+  }
+}
+
+// Links first..last in front of line before (or at the end when before is -1, after
+// the line after).
+void link_between(int section, int after, int first, int last, int before) {
+  AddendumSection& sec = addendum_sections[section];
+  pool_line(first).previous = int16_t(after);
+  pool_line(last).next = int16_t(before);
+  if (after >= 0) pool_line(after).next = int16_t(first);
+  else sec.first_line = int16_t(first);
+  if (before >= 0) pool_line(before).previous = int16_t(last);
+}
+
+}  // namespace
+
+int splice_addendum_lines(int section, int line, int column, int mode, int loaded) {
+  AddendumSection& sec = addendum_sections[section];
+  if (loaded < 0) return 0;
+  int last = last_of_chain(loaded);
+  if (mode == extract_replace || sec.first_line < 0) {
+    free_chain_from(sec.first_line);
+    sec.first_line = int16_t(loaded);
+    pool_line(loaded).previous = -1;
+    return 1;
+  }
+  if (mode == extract_append) {
+    link_between(section, last_of_chain(sec.first_line), loaded, last, -1);
+    return 1;
+  }
+  if (line < 0) line = sec.first_line;
+  AddendumLine& cur = pool_line(line);
+  int len = static_cast<int>(strlen(cur.text));
+  if (column <= 0) {
+    link_between(section, cur.previous, loaded, last, line);
+    return 1;
+  }
+  if (column >= len) {
+    link_between(section, line, loaded, last, cur.next);
+    return 1;
+  }
+  // Text follows the cursor: its rest becomes a line of its own after the loaded ones.
+  int rest = alloc_line(section);
+  if (rest < 0) return 0;
+  AddendumLine& r = pool_line(rest);
+  snprintf(r.text, sizeof r.text, "%s", cur.text + column);
+  r.flags = cur.flags;
+  r.extra = 0;
+  cur.text[column] = 0;
+  cur.flags |= line_paragraph_end;
+  int after_rest = cur.next;
+  link_between(section, line, loaded, last, rest);
+  r.next = int16_t(after_rest);
+  if (after_rest >= 0) pool_line(after_rest).previous = int16_t(rest);
+  return 1;
+}
+
+int extract_addendum(int section, int line, int column) {
+  make_addenda_resident(section);
+  open_dialog("Extract Section From Report");
+  char path[path_size];
+  int named = ask_report_path(path);
+  int mode = 0;
+  while (named) {
+    char answer[2];
+    if (!ask("Insert/Append/Replace (I/A/R):", 1, "", answer, 0)) break;
+    int c = char_upper(static_cast<unsigned char>(answer[0]));
+    if (c == 'I' || c == 'A' || c == 'R') {
+      mode = c;
+      break;
+    }
+    show_error("Error...Invalid Response!", dialog_box.top + 4, dialog_box.left + 11);
+  }
+  restore_window(dialog_box);
+  if (!mode) return 0;
+
+  // The other report's lines come into new lines of the pool: the section's own chain
+  // is set aside while they are loaded, so that the load cannot free it.
+  AddendumSection& sec = addendum_sections[section];
+  int own = sec.first_line;
+  sec.first_line = -1;
+  size_t n = strlen(path);
+  if (n) path[n - 1] = 'A';
+  load_addenda(0, section, path);
+  make_addenda_resident(section);
+  int loaded = sec.first_line;
+  sec.first_line = int16_t(own);
+  // Nothing came: a lone empty line is what an empty or missing section leaves.
+  if (loaded < 0 || (pool_line(loaded).next < 0 && pool_line(loaded).text[0] == 0)) {
+    free_chain_from(loaded);
+    return 0;
+  }
+  if (!splice_addendum_lines(section, line, column, mode, loaded)) {
+    free_chain_from(loaded);
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------
 // Extract comparable
 
 void extract_comparable(void) {

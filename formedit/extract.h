@@ -36,6 +36,16 @@ void copy_extracted_value(char* field, const char* value, int width);
 // extension is replaced by the session's report extension.
 void build_extract_path(char* out, const char* typed);
 
+// How the other report's lines join an addendum section.
+enum extract_mode { extract_insert = 'I', extract_append = 'A', extract_replace = 'R' };
+// Links the chain starting at loaded (lines of the section's group) into section: insert
+// at (line, column) splitting the line when text follows the cursor, after the last
+// line, or in place of every line. 1 when done, 0 when a split found no free line.
+int splice_addendum_lines(int section, int line, int column, int mode, int loaded);
+// From the addendum writer: the same section of another report's addenda; 1 when lines
+// were taken over (the writer then redraws the text).
+int extract_addendum(int section, int line, int column);
+
 // Alt-X on a grid page, and elsewhere.
 void extract_comparable(void);
 void extract_section(void);

@@ -62,6 +62,24 @@ TEST_F(Extract, ComparableIntoAnotherColumn) {
   }
 }
 
+// From the subject column every comparable comes over; adjustments declined leave
+// comparable 2's adjustment empty and its totals recalculated.
+TEST_F(Extract, AllComparablesFromTheSubjectColumn) {
+  ASSERT_NO_FATAL_FAILURE(make_other());
+  const FieldDef* f = grid_pages[0].fields;
+  RunResult r = formedit("{F1}{PgDn}a12 Oak St{Enter}{Alt-X}OTHER{Enter}{Ctrl-Y}N{Enter}{dump}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_EQ(shown(s[0], f[0]), "12 Oak St") << s[0].screen();   // the subject stays
+  EXPECT_EQ(shown(s[0], f[48]), "9 Elm St");
+  EXPECT_EQ(shown(s[0], f[51]), "200000");
+  EXPECT_EQ(shown(s[0], f[54]), "Good");
+  EXPECT_EQ(shown(s[0], f[55]), "");
+  EXPECT_EQ(shown(s[0], f[17]), "");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // A name that names no report is reported and asked again; Esc then cancels.
 TEST_F(Extract, MissingReportAskedAgain) {
   RunResult r = formedit("{F1}{PgDn}b{dump}{Alt-X}NOPE{Enter}{dump}{Enter}{dump}{Esc}{dump}{F3}Y",

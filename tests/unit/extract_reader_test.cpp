@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console/session_block.h"
+#include "engine/addenda.h"
+#include "engine/form_tables.h"
 #include "formedit/extract.h"
 
 namespace {
@@ -115,6 +117,78 @@ TEST(Extract, ReportPathRules) {
     EXPECT_STREQ(path, c[1]) << c[0];
   }
   session = nullptr;
+}
+
+// --- Another report's addendum lines joined into a section -----------------------------
+
+alignas(8) uint8_t pool_memory[addendum_group_size];
+
+struct Splice : ::testing::Test {
+  int sec = 1;   // group 1
+  void SetUp() override {
+    point_pool_at(pool_memory);
+    reset_line_pool();
+    line_search_index = 0;
+    for (int a = 0; addendum_sections[a].identity; a++) {
+      addendum_sections[a].first_line = -1;
+      addendum_sections[a].resident = addendum_sections[a].group == 1;
+    }
+  }
+  // A chain of lines of the section's group; returns its first line.
+  int chain(const std::vector<std::string>& texts) {
+    int first = -1, previous = -1;
+    for (const std::string& t : texts) {
+      int k = alloc_line(sec);
+      snprintf(pool_line(k).text, 80, "%s", t.c_str());
+      pool_line(k).previous = int16_t(previous);
+      pool_line(k).next = -1;
+      if (previous >= 0) pool_line(previous).next = int16_t(k);
+      else first = k;
+      previous = k;
+    }
+    return first;
+  }
+  // The section's lines joined by '|', checking the links both ways.
+  std::string dump() {
+    std::string s;
+    int previous = -1;
+    for (int k = addendum_sections[sec].first_line; k >= 0; k = pool_line(k).next) {
+      EXPECT_EQ(pool_line(k).previous, previous) << s;
+      if (!s.empty()) s += '|';
+      s += pool_line(k).text;
+      previous = k;
+    }
+    return s;
+  }
+};
+
+TEST_F(Splice, InsertAppendReplace) {
+  struct Case {
+    int mode, line, column;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {extract_insert, 1, 0, "one|X|Y|two words|three"},      // in front of the line
+      {extract_insert, 0, 0, "X|Y|one|two words|three"},      // in front of the first
+      {extract_insert, 1, 4, "one|two |X|Y|words|three"},     // the line split at the cursor
+      {extract_insert, 1, 9, "one|two words|X|Y|three"},      // nothing follows the cursor
+      {extract_append, 1, 4, "one|two words|three|X|Y"},
+      {extract_replace, 1, 4, "X|Y"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    int first = chain({"one", "two words", "three"});
+    addendum_sections[sec].first_line = int16_t(first);
+    int line = first;
+    for (int i = 0; i < c.line; ++i) line = pool_line(line).next;
+    int loaded = chain({"X", "Y"});
+    int free_before = free_line_count;
+    ASSERT_EQ(splice_addendum_lines(sec, line, c.column, c.mode, loaded), 1);
+    EXPECT_EQ(dump(), c.expected) << char(c.mode) << c.column;
+    if (c.mode == extract_replace) {
+      EXPECT_EQ(free_line_count, free_before + 3);
+    }
+  }
 }
 
 }  // namespace
