@@ -513,7 +513,7 @@ void keep_visible(void) {
   for (int k = w.top; k >= 0 && n < shown_rows; k = L(k).next, n++)
     if (k == w.cur.line) return;
   // Above the window: it starts at the line; below: the line becomes the last row.
-  for (int k = w.cur.line; k >= 0; k = L(k).next)
+  for (int k = w.cur.line, n2 = 0; k >= 0 && n2 < line_pool_size; k = L(k).next, n2++)
     if (k == w.top) {
       w.top = w.cur.line;
       return;
@@ -683,7 +683,8 @@ void statistics_box(void) {
   clear_area(6, 9, 13, 15, 67);
   draw_box(Box{9, 13, 15, 67});
   int lines = section_line_count(w.section), print_lines = 0;
-  for (int k = addendum_sections[w.section].first_line; k >= 0; k = L(k).next)
+  for (int k = addendum_sections[w.section].first_line, n = 0; k >= 0 && n < line_pool_size;
+       k = L(k).next, n++)
     print_lines += !is_ruler(k);
   print_at(10, 15, 7, "Current Section Uses %d Buffer Lines.", lines);
   print_at(13, 15, 7, "This Section will be Printed on %s.",
@@ -930,7 +931,8 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
     } else if (key == key_ctrl_pgdn) {
       reflow_here();
       int j = w.cur.line;
-      while (j >= 0 && !para_end(j) && !is_ruler(j)) j = L(j).next;
+      for (int n = 0; j >= 0 && !para_end(j) && !is_ruler(j) && n < line_pool_size; n++)
+        j = L(j).next;
       if (j >= 0 && L(j).next >= 0) go_to(L(j).next, 0);
     } else if (key == key_ctrl_pgup) {
       reflow_here();
@@ -990,7 +992,8 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       toggle_attribute(line_attr_c);
     } else if (key == key_alt_z) {
       if (confirm_zap()) {
-        for (int j = last_line_of(section); j >= 0 && L(j).previous >= 0;) {
+        for (int j = last_line_of(section), n = 0; j >= 0 && L(j).previous >= 0 &&
+                                                   n < line_pool_size; n++) {
           int p = L(j).previous;
           remove_line(section, j);
           j = p;
@@ -1140,7 +1143,8 @@ int open_field_addendum(int section, int from_field, int start_line) {
       if (yes) {
         set_field_text(*f, joined);
         int first = addendum_sections[section].first_line;
-        while (L(first).next >= 0) remove_line(section, L(first).next);
+        for (int n = 0; L(first).next >= 0 && n < line_pool_size; n++)
+          remove_line(section, L(first).next);
         remove_line(section, first);
         imported = 1;
       }

@@ -128,4 +128,33 @@ TEST_F(Addendum, DocumentsRecalledIntoTheAddendum) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A block written to a block file and read back at the end: the same paragraphs again,
+// shown as the block.
+TEST_F(Addendum, BlockFileWrittenAndReadBack) {
+  std::string docs = drive_c + "/KAVIR/DOC";
+  std::filesystem::create_directories(docs);
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}First part.{Enter}Second.{Ctrl-Home}"
+                         "{Ctrl-K}B{Ctrl-End}{Ctrl-K}K{dump}{Ctrl-K}WBLK{Enter}{dump}{Esc}"
+                         "{Ctrl-End}{Enter}{Ctrl-K}RBLK{Enter}{dump}{Esc}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(docs)) names.push_back(e.path().filename());
+  ASSERT_EQ(names.size(), 1u) << s[1].screen();
+  std::vector<uint8_t> bytes = read_bytes(docs + "/" + names[0]);
+  std::string expected{char(0xFF), 1, 1, 0};
+  expected += "First part.\r\nSecond.";
+  expected += char(0x1A);
+  expected += '\0';
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected) << names[0];
+  // Read in at the cursor, on the new line after the two: the cursor stays at its start.
+  EXPECT_EQ(s[2].text(14, 1, 12), "First part. ") << s[2].screen();
+  EXPECT_EQ(s[2].text(15, 1, 8), "Second. ");
+  EXPECT_EQ(s[2].text(16, 1, 12), "First part._");
+  EXPECT_EQ(s[2].text(16, 79, 1), "<");
+  EXPECT_EQ(s[2].text(17, 1, 8), "Second. ");
+  EXPECT_EQ(s[2].attrs[16][1], s[0].attrs[14][1]);   // the read text is the shown block
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
