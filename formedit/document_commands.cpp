@@ -430,11 +430,25 @@ struct ListLayout {
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Whether the walk's current field is a field of the page being edited (the addendum
+// writer opens the lists too, with no field under the cursor).
+int on_page_field(void) {
+  if (!page_fields || walk.current_field < 0) return 0;
+  for (int i = 0; i < walk.current_field; ++i)
+    if (is_field_end(page_fields[i])) return 0;
+  return !is_field_end(page_fields[walk.current_field]);
+}
+
 ListLayout list_layout(int scraps) {
   ListLayout l{};
-  const FieldDef& f = current_field();
-  char id[16];
-  current_identity(id);
+  if (!scraps && !on_page_field()) {   // no field to size it from: the scrap geometry
+    l = list_layout(1);
+    return l;
+  }
+  static const FieldDef no_field{};
+  const FieldDef& f = on_page_field() ? current_field() : no_field;
+  char id[16] = "";
+  if (on_page_field()) current_identity(id);
   int group = document_group_size(id);
   int width;
   if (scraps) {
@@ -459,7 +473,7 @@ ListLayout list_layout(int scraps) {
     width = clampi(f.width + 9, 40, 79);
     l.lines = 1;
   }
-  l.address = strcmp(id, document_groups[0].identity) == 0;
+  l.address = !scraps && strcmp(id, document_groups[0].identity) == 0;
   l.left = (80 - width) / 2;
   l.right = l.left + width - 1;
   if (f.data_row < 13) {
@@ -698,8 +712,12 @@ int view_documents(const char* path, int scraps) {
   Box saved{uint8_t(l.top), uint8_t(l.left), uint8_t(l.bottom < 24 ? l.bottom + 1 : l.bottom),
             uint8_t(l.right < 79 ? l.right + 1 : l.right)};
   save_window(saved);
+  // The field identity is the document file's name without its extension.
   char id[16];
-  current_identity(id);
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  snprintf(id, sizeof id, "%.*s", int(strcspn(name, ".")), name);
   int result = 0;
   int first = 0, last_match = -1;
   char find[41] = "";
@@ -707,7 +725,7 @@ int view_documents(const char* path, int scraps) {
   for (int redraw = 1;; ) {
     int count = document_count(path);
     if (redraw) {
-      char title[60];
+      char title[80];
       if (scraps)
         snprintf(title, sizeof title, "VIEW SCRAPS, %d Available", count);
       else
@@ -816,7 +834,7 @@ int view_documents(const char* path, int scraps) {
         save_window(b);
         progress_box("Alphabetizing, Please wait...(    )");
         int error = 0;
-        if (!alphabetize_documents(path, scraps ? 999 : current_field().width + 1, &error)) {
+        if (!alphabetize_documents(path, scraps || !on_page_field() ? 999 : current_field().width + 1, &error)) {
           print_at(12, 23, 9, "Alphabetizing, Error.........(%4d)", error);
           get_key();
         }
