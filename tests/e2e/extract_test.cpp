@@ -106,6 +106,27 @@ TEST_F(Extract, SectionRunsTheLeaveHooks) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A file that is not a report of this form, or ends early, is refused after the values
+// read so far were copied; a foreign tag copies nothing.
+TEST_F(Extract, BadReportIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(make_other());
+  std::string bytes = read_file(dat + "/OTHER.FRR");
+  write_file(dat + "/SHORT.FRR", bytes.substr(0, 400));
+  write_file(dat + "/FOREIGN.FRR", "XYZ:" + bytes.substr(4));
+  const FieldDef* f = menu_b_pages[mb_invoice].fields;
+  for (const char* name : {"SHORT", "FOREIGN"}) {
+    RunResult r = formedit("{F1}{PgDn}k{Alt-X}" + std::string(name) + "{Enter}{dump}{Enter}{dump}{F3}Y",
+                           {"TEST.FRR", "create"});
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u) << name;
+    EXPECT_NE(s[0].text(12, 0, 80).find("Error...Incompatible or Bad Report!"), std::string::npos)
+        << s[0].screen();
+    EXPECT_EQ(s[1].text(12, 0, 80).find("Error"), std::string::npos) << s[1].screen();
+    EXPECT_EQ(shown(s[1], f[6]), "") << name;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
+
 // A section with a field linked to an addendum asks once whether its addenda come too;
 // either answer finishes the extraction with the fields copied.
 TEST_F(Extract, SectionWithLinkedAddendumAsks) {
