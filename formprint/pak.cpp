@@ -507,7 +507,7 @@ int file_exists(const char* path) {
 void start_block(int b, int show_title, int row, int col) {
   pak_services.config_ok(char_upper(st.stage_f) == 'D' ? pak_blocks[b].draft_ptype : pak_blocks[b].final_ptype);
   if (show_title) {
-    clear_area(0, row, col, row, 75);
+    clear_area(11, row, col, row, 75);
     put_text_n(row, col, pak_blocks[b].title, 1, 76 - col);
   }
 }
@@ -550,7 +550,7 @@ void execute(char* command, int* b, int* c) {
       if (char_upper(arg[0]) == 'N')
         for (char* p = arg; *p; p++) *p = char(char_upper(*p));
       char* s[5];
-      if (split(arg, s, 5) != 5) pak_errmsg(prm_bad_j);
+      if (split(arg, s, 5) < 5) pak_errmsg(prm_bad_j);
       size_t len = s[1][0] ? strlen(s[1]) : strlen(s[3]);
       int equal = strncmp(s[1], s[3], len) == 0;
       if (strcmp(s[2], "==") == 0) {
@@ -647,6 +647,10 @@ void run_pak(const char* path, int which, int show_title, int row, int col) {
     int printer = 0;
     if (read_pak_head(queue, title, sizeof title, &printer)) {
       queue_running = 1;
+      // The queue's programs read the report with its 'Q' state line.
+      size_t n = strnlen(stateline, sizeof print_stateline - 1);   // at most 74 after the check
+      memcpy(print_stateline, stateline, n);
+      print_stateline[n] = 0;
       pak_services.save_report();
       run_pak(queue, -1, show_title, row, col);
       queue_running = 0;
@@ -668,7 +672,9 @@ void run_pak(const char* path, int which, int show_title, int row, int col) {
     get_stateline_data();
     pr.resume = false;
     loop_counter = pr.loop_count;
-    if (pak_blocks[pr.cur_block].commands[pr.cur_command][0] == 'R' && misc_data && misc_data[0])
+    // The saved position comes from a file: it is used only inside the loaded blocks.
+    if (pr.cur_block < count && pr.cur_command >= 0 && pr.cur_command < pak_command_slots &&
+        pak_blocks[pr.cur_block].commands[pr.cur_command][0] == 'R' && misc_data && misc_data[0])
       pr.stop_flag = true;
     switch (stateline[0]) {
       case 'C': case 'F': case 'Q':
@@ -703,7 +709,7 @@ void align_paper(const uint8_t* b, int n) {
     for (int i = 0; i < line_feeds; i++) printer_command(pc_new_line);
   };
   if (pr.align_pending || b[6] == 'A') {
-    clear_area(0, pak_status_row, 1, pak_status_row, 78);
+    clear_area(11, pak_status_row, 1, pak_status_row, 78);
     put_text(pak_status_row, 3, "_ Press RETURN to print or SPACE to align paper.", 6);
     for (;;) {
       uint16_t key = get_key();
@@ -723,7 +729,7 @@ void align_paper(const uint8_t* b, int n) {
       }
       beep();
     }
-    clear_area(0, pak_status_row, 1, pak_status_row, 78);
+    clear_area(11, pak_status_row, 1, pak_status_row, 78);
   } else {
     feed();
   }

@@ -42,11 +42,6 @@ void put(Out* o, const char* s, size_t len) {
 void put(Out* o, const char* s) { put(o, s, strlen(s)); }
 
 int starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
-int starts_with_nocase(const char* s, const char* prefix) {
-  for (; *prefix; s++, prefix++)
-    if (char_upper(*s) != char_upper(*prefix)) return 0;
-  return 1;
-}
 
 void path_of(int slot, char* out) {
   const PathEntry& e = session->paths[slot];
@@ -105,7 +100,7 @@ constexpr Stage1Token stage1[] = {
 
 void stage1_value(const Stage1Token& t, const char* after, char* value) {
   value[0] = 0;
-  int defaults_file = starts_with(after, "&FILE&") && starts_with_nocase(report_file_name, "DEFAULTS");
+  int defaults_file = starts_with(after, "&FILE&") && is_defaults_report(report_file_name);
   switch (t.kind) {
     case t_outdev:
       snprintf(value, path_size, "%s",

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/session_block.h"
+#include "engine/report_file.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
@@ -369,6 +371,52 @@ TEST_F(Interpreter, StopEndsTheRun) {
   pak_services.stop_key = [] { return printed.size() >= 4 ? 1 : 0; };
   // Checked before every command: the second copy never starts.
   EXPECT_EQ(run("V 120188\nT a\nN 0 9 0 0 0\nC \"ab\"\n*\n"), "<0>ab");
+}
+
+TEST_F(Interpreter, ResumeContinuesAfterTheProgramRun) {
+  const std::string script = "V 120188\nT a\nN 0 2 0 0 0\nC \"1\"\nR PROG.EXE\nC \"3\"\n*\n"
+                             "T b\nN 0 1 0 0 9\nC \"b\"\n*\n";
+  write("T.PAK", script);
+  loadpak("C:\\T.PAK");
+  // Left by the R command of the first copy: one copy of block 0 still to go after it.
+  st.menu = 1;
+  pr.cur_block = 0;
+  pr.cur_command = 1;
+  pr.block_copies_left = 2;
+  build_stateline('J');
+  reset_print_state(&st, &pr);
+  st.queue_f = 'F';
+  pr.resume = true;
+  pak_services.exit_for_program = [](const char* command) { printed += std::string("(run ") + command + ")"; };
+  run_pak("C:\\T.PAK", -2, 0, 0, 0);
+  EXPECT_FALSE(pr.resume);
+  // The rest of the first copy, the second copy from its start, then block b.
+  EXPECT_EQ(printed, "<0>31(run PROG.EXE)3<9>b");
+}
+
+SessionBlock session_for_queue;
+int saves;
+
+TEST_F(Interpreter, QueueRunsTheQueueScriptInstead) {
+  memset(&session_for_queue, 0, sizeof session_for_queue);
+  memcpy(session_for_queue.ReportExt, "FRR", 4);
+  memcpy(session_for_queue.paths[PAKPATH].drive, "C:", 3);
+  memcpy(session_for_queue.paths[PAKPATH].dir, "\\", 2);
+  session = &session_for_queue;
+  pak_services.save_report = [] { return ++saves, 1; };
+  st.menu = 1;
+  st.queue_f = 'N';
+  const std::string item = "V 120188\nT a\nN 0 1 0 0 0\nC \"item\"\n*\n";
+  push_key(key_enter);   // for the warning that there is no queue script
+  EXPECT_EQ(run(item), "");
+  EXPECT_EQ(peek_key(), 0);
+  write("2000-Q.PAK", "V 120188\nT q\nN 0 1 0 0 4\nC \"queued\"\n*\n");
+  EXPECT_EQ(run(item), "<4>queued");
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(std::string(print_stateline).substr(0, 1), "Q");
+  // The item's own script is loaded again for the menus.
+  EXPECT_STREQ(pak_blocks[0].title, "a");
+  session = nullptr;
 }
 
 using InterpreterDeath = Interpreter;
