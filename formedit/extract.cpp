@@ -235,6 +235,20 @@ void show_extracted(const FieldDef& f) {
   show_field(f);
 }
 
+// The entry copies the page field editor takes when field k is entered: its value and
+// the further boxes of its check group.
+void take_entry_copies(const FieldDef* fields, int k) {
+  const char* v = field_value(fields[k]);
+  snprintf(walk.entry_copy, sizeof walk.entry_copy, "%.100s", v ? v : "");
+  memset(walk.box_copies, 0, sizeof walk.box_copies);
+  for (int i = 1; i <= 9 && !is_field_end(fields[k + i]) &&
+                  field_type(fields[k + i]) == ft_continuation;
+       ++i) {
+    const char* b = field_value(fields[k + i]);
+    snprintf(walk.box_copies[i - 1], sizeof walk.box_copies[i - 1], "%.1s", b ? b : "");
+  }
+}
+
 int first_value_of(const FieldDef* fields) {
   int s = screen_of_fields(fields);
   return s < 0 ? 0 : form_screens[s].first_field;
@@ -511,8 +525,7 @@ void extract_section(void) {
       walk.current_page = p;
       walk.page_number = p - first;
       walk.current_field = k;
-      snprintf(walk.entry_copy, sizeof walk.entry_copy, "%.100s",
-               field_value(fields[k]) ? field_value(fields[k]) : "");
+      take_entry_copies(fields, k);
       copy_extracted_value(field_value(fields[j]), value, fields[j].width);
       run_leave_hooks(-1, key_enter);
       make_screen_resident(screen_of_fields(fields));
