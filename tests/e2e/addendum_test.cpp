@@ -157,4 +157,28 @@ TEST_F(Addendum, BlockFileWrittenAndReadBack) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// Block copy and move, the paragraph attributes in the margin, Ctrl-Y.
+TEST_F(Addendum, BlockCopyMoveAttributesAndLineDelete) {
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}abc{Enter}def{Ctrl-Home}{Ctrl-K}B{End}{Ctrl-K}K"
+                         "{Ctrl-End}{Ctrl-K}C{dump}{Alt-C}{Up}{Alt-M}{dump}"
+                         "{Home}{Ctrl-K}B{Right}{Ctrl-K}K{Ctrl-End}{Ctrl-K}V{dump}"
+                         "{Ctrl-Home}{Ctrl-Y}{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  EXPECT_EQ(s[0].text(14, 1, 4), "abc ") << s[0].screen();
+  EXPECT_EQ(s[0].text(15, 1, 7), "defabc_");
+  // Alt-C on the second paragraph: "+" (no paragraph end); Alt-M on the first: "<" in
+  // the attribute's colour.
+  EXPECT_EQ(s[1].text(15, 79, 1), "+") << s[1].screen();
+  EXPECT_EQ(s[1].text(14, 79, 1), "<");
+  EXPECT_NE(s[1].attrs[14][79], s[0].attrs[14][79]);
+  // "a" moved from the first line to the end of the second.
+  EXPECT_EQ(s[2].text(14, 1, 3), "bc ") << s[2].screen();
+  EXPECT_EQ(s[2].text(15, 1, 8), "defabca_");
+  // Ctrl-Y took the first line.
+  EXPECT_EQ(s[3].text(14, 1, 8), "defabca_") << s[3].screen();
+  EXPECT_EQ(s[3].text(15, 1, 3), "   ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
