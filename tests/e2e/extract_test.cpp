@@ -127,6 +127,25 @@ TEST_F(Extract, BadReportIsRefused) {
   }
 }
 
+// Every page of the section comes over, the one on screen shown, the other there when it
+// is opened; the page on screen is not painted over by the unseen page's fields.
+TEST_F(Extract, SectionOfTwoPages) {
+  RunResult other = formedit("{F1}{PgDn}mAPR-1{Enter}{PgDn}NComp one{Enter}{F3}Y",
+                             {"OTHER.FRR", "create"});
+  ASSERT_EQ(other.exit_code, 0) << other.err;
+  const FieldDef* first = menu_b_pages[mb_original].fields;
+  const FieldDef* second = menu_b_pages[mb_original + 1].fields;
+  RunResult r = formedit("{F1}{PgDn}m{dump}{Alt-X}OTHER{Enter}{dump}{PgDn}N{dump}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(shown(s[1], first[0]), "APR-1") << s[1].screen();
+  for (int row = 3; row < 22; ++row)
+    if (row != first[0].data_row) EXPECT_EQ(s[1].rows[row], s[0].rows[row]) << row;
+  EXPECT_EQ(shown(s[2], second[0]), "Comp one") << s[2].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // A section with a field linked to an addendum asks once whether its addenda come too;
 // either answer finishes the extraction with the fields copied.
 TEST_F(Extract, SectionWithLinkedAddendumAsks) {
