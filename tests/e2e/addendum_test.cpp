@@ -181,4 +181,17 @@ TEST_F(Addendum, BlockCopyMoveAttributesAndLineDelete) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// Ctrl-K P without the document printer: the error box, and the writer as it was after
+// a key.
+TEST_F(Addendum, PrintingWithoutTheDocumentPrinterShowsTheError) {
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}text{Ctrl-K}PBLK{Enter}{dump}x{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0].text(10, 23, 31), "Error...Cannot Spawn PRIVDO.COM") << s[0].screen();
+  EXPECT_EQ(s[0].text(11, 27, 25), "Press any key to continue");
+  EXPECT_FALSE(s[1].contains("PRIVDO")) << s[1].screen();
+  EXPECT_EQ(s[1].text(14, 1, 5), "text_");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
