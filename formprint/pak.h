@@ -95,6 +95,8 @@ void pbcopy(const char* argument);
 
 // The interpreter's position, read by the token warnings and the state line.
 extern int pak_block, pak_command;
+// The menu's status row, where the paper alignment prompt goes (set by the print menus).
+extern int pak_status_row;
 
 // What the interpreter needs from the page images, the printer table and output and the
 // print menus. Each entry starts as a placeholder that does nothing and answers success;
