@@ -427,7 +427,6 @@ int read_pak_head(const char* path, char* title, size_t title_size, int* printer
 
 int pak_block = 0, pak_command = 0;
 int pak_status_row = 22;
-PakServices pak_services;
 
 namespace {
 
@@ -451,6 +450,11 @@ int save_own_report(void) {
   build_report_path(path);
   return save_report_with_retry(save_report, path, 0, nullptr);
 }
+
+constexpr PakServices placeholder_services{
+    ok_type, no_printer, ok_page, ok_position, ok_open, ok_void, ok_str, ok_chr, ok_write,
+    zero, ok_raw, zero, class_plain, zero, zero, zero, no_command, no_refresh,
+    save_own_report, no_program_run};
 
 int loop_counter = 0;
 int queue_running = 0;
@@ -628,15 +632,12 @@ void run_blocks(int single, int last, int b, int c, int copies_left, int show_ti
 
 }  // namespace
 
-void pak_services_reset(void) {
-  pak_services = PakServices{ok_type, no_printer, ok_page, ok_position, ok_open, ok_void,
-                             ok_str, ok_chr, ok_write, zero, ok_raw, zero, class_plain,
-                             zero, zero, zero, no_command, no_refresh, save_own_report,
-                             no_program_run};
-}
+// Set from the start, so that docommand works before the first run.
+PakServices pak_services = placeholder_services;
+
+void pak_services_reset(void) { pak_services = placeholder_services; }
 
 void run_pak(const char* path, int which, int show_title, int row, int col) {
-  if (!pak_services.config_ok) pak_services_reset();
   if (which == 0 || which == -1) loadpak(path);
   if (which == 0) return;
 

@@ -17,8 +17,6 @@
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
-TokenServices token_services;
-
 namespace {
 
 constexpr int work_size = 128;
@@ -291,6 +289,8 @@ const char* no_config_string(int) { return ""; }
 
 }  // namespace
 
+TokenServices token_services{report_field_text, no_page_data, no_default_device, no_config_string};
+
 void token_services_reset(void) {
   token_services = TokenServices{report_field_text, no_page_data, no_default_device, no_config_string};
 }
@@ -298,7 +298,6 @@ void token_services_reset(void) {
 char* hard_replace(const char* source, char* destination, int size) {
   destination[0] = 0;
   if (!source[0] || size < 2) return nullptr;
-  if (!token_services.field_text) token_services_reset();
   Out o{destination, 0, size - 2, 0};
   int replaced = 0, failed = 0;
   for (const char* p = source; *p && !o.overflow && !failed;) {
