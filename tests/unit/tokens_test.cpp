@@ -3,8 +3,12 @@
 // command unreplaced with a warning.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 #include "console/keys.h"
@@ -13,6 +17,7 @@
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
 #include "formprint/tokens.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -109,6 +114,30 @@ TEST_F(Tokens, DefaultsReportTakesTheDefaultsDirectory) {
   EXPECT_EQ(run("&DATPATH&&FILE&.PAK"), "D:\\DEFS\\DEFAULTS.PAK");
   // Not followed by the name: the data directory.
   EXPECT_EQ(run("&DATPATH&X"), "C:\\DATA\\X");
+}
+
+// The picture and addenda directories of the defaults report: the defaults directory only
+// when the defaults' own file of that kind is there.
+TEST_F(Tokens, DefaultsPicturesAndAddenda) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("tokens_test." + std::to_string(std::random_device()()));
+  fs::create_directories(root / "c" / "DEFS");
+  std::ofstream(root / "keys.txt");
+  setenv("KAVIR_DRIVE_C", (root / "c").c_str(), 1);
+  setenv("KAVIR_KEYS", (root / "keys.txt").c_str(), 1);
+  unsetenv("KAVIR_SCREEN");
+  plat_init();
+  set_path(DEFPATH, "C:", "\\DEFS\\");
+  set_path(PIMPATH, "C:", "\\PICS\\");
+  set_path(ADDPATH, "C:", "\\ADD\\");
+  snprintf(report_file_name, sizeof report_file_name, "%s", "DEFAULTS.FRR");
+  std::ofstream(root / "c" / "DEFS" / "DEFAULTS.FRA");
+  EXPECT_EQ(run("&PIMPATH&&FILE&"), "C:\\PICS\\DEFAULTS");
+  EXPECT_EQ(run("&ADDPATH&&FILE&"), "C:\\DEFS\\DEFAULTS");
+  EXPECT_EQ(run("&ADDPATH&x"), "C:\\ADD\\x");
+  snprintf(report_file_name, sizeof report_file_name, "%s", "SMITH.FRR");
+  EXPECT_EQ(run("&ADDPATH&&FILE&"), "C:\\ADD\\SMITH");
+  fs::remove_all(root);
 }
 
 TEST_F(Tokens, FailuresWarnAndLeaveNothing) {
