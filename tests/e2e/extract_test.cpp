@@ -140,8 +140,11 @@ TEST_F(Extract, SectionOfTwoPages) {
   const auto& s = snaps(r, 3);
   ASSERT_GE(s.size(), 3u);
   EXPECT_EQ(shown(s[1], first[0]), "APR-1") << s[1].screen();
-  for (int row = 3; row < 22; ++row)
-    if (row != first[0].data_row) EXPECT_EQ(s[1].rows[row], s[0].rows[row]) << row;
+  for (int row = 3; row < 22; ++row) {
+    if (row != first[0].data_row) {
+      EXPECT_EQ(s[1].rows[row], s[0].rows[row]) << row;
+    }
+  }
   EXPECT_EQ(shown(s[2], second[0]), "Comp one") << s[2].screen();
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
