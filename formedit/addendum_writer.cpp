@@ -424,6 +424,7 @@ struct WriterState {
   LinePos cur;
   AddendumBlock block;
   int end_marked;   // a hidden block can be shown again
+  int aligned_run;  // characters typed since a "D" or "R" tab stop
 };
 WriterState w;
 
@@ -603,7 +604,32 @@ void tab_to_stop(void) {
   if (s.size() > size_t(ruler_chars)) s.resize(ruler_chars);
   set_text(k, s.c_str(), s.size());
   w.cur.col = stop;
+  w.aligned_run = 0;
+  text_editor.aligned = ruler[stop] == 'D' ? aligned_decimal : ruler[stop] == 'R' ? aligned_right
+                                                                                  : aligned_none;
   if (int(s.size()) > addendum_line_chars) reflow_here();
+}
+
+// Aligned typing after a "D" or "R" stop: the characters end at the stop, the run moving
+// left into the spaces before it; a decimal point (or a space) goes on as usual typing.
+int aligned_key(uint16_t key) {
+  if (text_editor.aligned == aligned_none) return 0;
+  char c = char(key);
+  if (c == ' ' || (c == '.' && text_editor.aligned == aligned_decimal)) {
+    text_editor.aligned = aligned_none;
+    return 0;
+  }
+  int at = text_editor.cursor;
+  int run_start = at - w.aligned_run;
+  if (run_start > 0 && text_editor.text[run_start - 1] == ' ') {
+    text_delete_char(run_start - 1);
+    text_insert_char(at - 1, c);
+    text_set_cursor(at);
+  } else if (text_insert_char(at, c)) {
+    text_set_cursor(at + 1);
+  }
+  w.aligned_run++;
+  return 1;
 }
 
 // --- Block files ---------------------------------------------------------------------
@@ -843,6 +869,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
   w.block = AddendumBlock{{-1, 0}, {-1, 0}, 0};
   w.end_marked = 0;
   text_editor.mode = text_mode_addendum;
+  text_addendum_key = aligned_key;
   text_editor.window = window_box;
   text_editor.aligned = aligned_none;
   for (;;) {
@@ -867,6 +894,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       const char* t = edit_text(std::min(w.cur.col, line_len(k)), 0);
       set_text(k, t, strlen(t));
       w.cur.col = text_editor.cursor;
+      text_editor.aligned = aligned_none;   // a key the writer handles ends aligned typing
       if (text_editor.line_full) {
         reflow_here();
         continue;
@@ -1022,6 +1050,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
   }
   text_editor.mode = text_mode_field;
   text_editor.aligned = aligned_none;
+  text_addendum_key = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -194,4 +194,23 @@ TEST_F(Addendum, PrintingWithoutTheDocumentPrinterShowsTheError) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A ruler line with an "R" stop at column 10 and a "D" stop at column 20: Tab goes to
+// each, "Right" and "Decimal" typing end the characters at the stop.
+TEST_F(Addendum, RulerStopsAlignTheTyping) {
+  std::string to10;
+  for (int i = 0; i < 10; i++) to10 += "{Right}";
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}{Alt-I}" + to10 + "r" + to10.substr(0, 63) +
+                         "d{dump}{Down}{Tab}{dump}12{Tab}345.6{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  std::string dots;
+  for (int i = 0; i < 10; i++) dots += "\u2219";
+  EXPECT_EQ(s[0].text(14, 1, 12), dots + "R" + "\u2219") << s[0].screen();
+  EXPECT_EQ(s[0].text(14, 79, 1), "\u2219");
+  EXPECT_EQ(s[1].text(13, 11, 1), "R") << s[1].screen();
+  EXPECT_EQ(s[1].text(24, 70, 5), "Right") << s[1].screen();
+  EXPECT_EQ(s[2].text(15, 1, 23), "        12       345.6_") << s[2].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
