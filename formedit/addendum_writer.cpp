@@ -20,6 +20,7 @@
 #include "formedit/document_commands.h"
 #include "formedit/documents.h"
 #include "formedit/end_of_page.h"
+#include "formedit/extract.h"
 #include "formedit/page_editor.h"
 #include "formedit/text_editor.h"
 #include "formedit/walk.h"
@@ -1040,6 +1041,14 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
         recall_documents(key == key_shift_f6);
       } else {
         beep();
+      }
+    } else if (key == key_alt_x) {
+      // The other report's lines may replace the ones the cursor and a block were on.
+      if (!shown && extract_addendum(section, w.cur.line, w.cur.col)) {
+        w.block.state = 0;
+        w.top = addendum_sections[section].first_line;
+        draw_window(section);
+        go_to(w.top, 0);
       }
     } else if (key == key_f2) {
       save_report_now();

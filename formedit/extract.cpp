@@ -11,6 +11,7 @@
 #include "console/session_block.h"
 #include "console/strings.h"
 #include "engine/form_tables.h"
+#include "platform/dos_files.h"
 #include "formedit/carry_forward.h"
 #include "formedit/field_hooks.h"
 #include "formedit/grid_calc.h"
@@ -265,12 +266,33 @@ int linked_addendum(const char* identity) {
   return -1;
 }
 
+// The other report's addendum file. Addendum files lie in ADDPATH (DEFPATH first for
+// the defaults report), not beside the report, so the report path with its last letter
+// made 'A' finds them only where the two directories are one; it stays the last resort.
+void other_addenda_path(char* out, const char* report_path) {
+  const char* name = report_path;
+  for (const char* p = report_path; *p; ++p)
+    if (*p == '\\' || *p == ':') name = p + 1;
+  char base[9], ext[4], file[13];
+  size_t len = strcspn(name, ".");
+  snprintf(base, sizeof base, "%.*s", static_cast<int>(len < 8 ? len : 8), name);
+  report_ext_with(ext, 'A');
+  snprintf(file, sizeof file, "%s.%s", base, ext);
+  if (is_defaults_report(base)) {
+    build_entry_path(out, DEFPATH, file);
+    if (dos_get_attr(out) >= 0) return;
+  }
+  build_entry_path(out, ADDPATH, file);
+  if (dos_get_attr(out) >= 0) return;
+  snprintf(out, path_size, "%s", report_path);
+  size_t n = strlen(out);
+  if (n) out[n - 1] = 'A';
+}
+
 // Section a's lines replaced by the same section of the other report's addendum file.
 void take_addendum(int a, const char* report_path) {
   char path[path_size];
-  snprintf(path, sizeof path, "%s", report_path);
-  size_t n = strlen(path);
-  if (n) path[n - 1] = 'A';
+  other_addenda_path(path, report_path);
   make_addenda_resident(a);
   AddendumSection& sec = addendum_sections[a];
   for (int k = sec.first_line; k >= 0;) {
@@ -380,9 +402,9 @@ int extract_addendum(int section, int line, int column) {
   AddendumSection& sec = addendum_sections[section];
   int own = sec.first_line;
   sec.first_line = -1;
-  size_t n = strlen(path);
-  if (n) path[n - 1] = 'A';
-  load_addenda(0, section, path);
+  char addenda[path_size];
+  other_addenda_path(addenda, path);
+  load_addenda(0, section, addenda);
   make_addenda_resident(section);
   int loaded = sec.first_line;
   sec.first_line = int16_t(own);

@@ -213,4 +213,25 @@ TEST_F(Addendum, RulerStopsAlignTheTyping) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+
+// Alt-X in the writer: the same section of another report's addenda replaces this one's.
+TEST_F(Addendum, AltXTakesTheSectionFromAnotherReport) {
+  RunResult other = formedit("{F1}{Alt-A}a{Enter}Other text{Esc}{Esc}{F3}Y", {"OTHER.FRR", "create"});
+  ASSERT_EQ(other.exit_code, 0) << other.err;
+  ASSERT_NE(read_file(add + "/OTHER.FRA").find("Other text"), std::string::npos);
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}mine{dump}{Alt-X}{dump}OTHER{Enter}{dump}R{Enter}{dump}"
+                         "{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  EXPECT_EQ(s[0].text(14, 1, 5), "mine_") << s[0].screen();
+  EXPECT_TRUE(s[1].contains("Extract Section From Report")) << s[1].screen();
+  EXPECT_TRUE(s[2].contains("Insert/Append/Replace (I/A/R):")) << s[2].screen();
+  EXPECT_EQ(s[3].text(14, 1, 11), "Other text_") << s[3].screen();
+  EXPECT_FALSE(s[3].contains("mine"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<uint8_t> bytes = read_bytes(addendum_file());
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("Other text"), std::string::npos);
+}
+
 }  // namespace
