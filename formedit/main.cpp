@@ -18,6 +18,7 @@
 #include "formedit/grid_calc.h"
 #include "formedit/grid_options.h"
 #include "formedit/page_editor.h"
+#include "formedit/sketch.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   page_editor_commands.options = grid_options_dialog;
   page_editor_commands.extract_comparable = extract_comparable;
   page_editor_commands.extract_section = extract_section;
+  register_sketch_menu();
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();
