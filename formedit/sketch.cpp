@@ -21,7 +21,7 @@
 
 namespace {
 
-// Text after "DIR:" in the program directory setting.
+// The environment variable that can name the VERTA II directory ("DIR:...;").
 constexpr char verta_setting[] = "VERTA3";
 // The word FIGRA takes as its last argument: it was started by the form program.
 constexpr char figra_marker[] = " -KAVIR";

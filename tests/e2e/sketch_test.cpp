@@ -139,6 +139,28 @@ TEST_F(Sketch, VertaGetsTheExchangeFileAndComesBack) {
   EXPECT_EQ(b[0].text(5, 21, 9), "CLIENT CO");
 }
 
+// The directory after "DIR:" up to a semicolon or the end, with its backslash; a setting
+// without "DIR:" leaves \VERTA\.
+TEST_F(Sketch, VertaDirectoryFromTheSetting) {
+  sketch_program(drive_c + "/SKETCH2/VERTA.EXE");
+  sketch_program(drive_c + "/VERTA/VERTA.EXE");
+  struct Case {
+    const char* setting;
+    const char* program;
+  };
+  const Case cases[] = {
+      {"dir:c:\\sketch2\\", "C:\\SKETCH2\\VERTA.EXE"},
+      {"x=1;DIR:C:\\SKETCH2", "C:\\SKETCH2\\VERTA.EXE"},
+      {"path=c:\\sketch2", "\\VERTA\\VERTA.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    RunResult r = formedit("{F1}{Alt-D}2{Enter}", {"TEST.FRR"}, {{"VERTA3", c.setting}}, in_c);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(next(), std::string(c.program) + " TEST._FR -x C:\\ NUL TEST");
+  }
+}
+
 // Without VERTA3 the program is looked for in \VERTA\ of the current drive. Missing, the
 // box names the path tried; the pages keep their values, and Esc leaves the menu.
 TEST_F(Sketch, MissingVertaShowsThePathTried) {
