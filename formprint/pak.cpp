@@ -368,6 +368,8 @@ int read_whole_file(const char* path, std::string* out) {
   return 1;
 }
 
+}  // namespace
+
 [[noreturn]] void errmsg(const PakReader& r, const char* file) {
   if (r.message == pm_wrong_version) {
     clear_screen(0);
@@ -386,6 +388,8 @@ int read_whole_file(const char* path, std::string* out) {
   }
   error("%s. {L%d [%s]}", errmsg_text(r.message), r.line_no, file);
 }
+
+namespace {
 
 void reader_for_printer(PakReader* r, const std::string& text) {
   pak_reader_init(r, text.data(), text.size());

@@ -80,6 +80,8 @@ int pak_parse_head(PakReader* r, char* title, size_t title_size, int* final_ptyp
 extern int pak_output_kind_names, pak_feed_names;
 
 // The same through the error box ("%s. {L%d [%s]}"), which ends the program.
+// errmsg shows a reader's failure in file (with the accepted versions for a wrong one).
+[[noreturn]] void errmsg(const PakReader& r, const char* file);
 void loadpak(const char* path);
 void set_pakorder(void);
 // Head reader: 0 when the file is missing; else 1 with the title and the printer whose
