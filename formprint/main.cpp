@@ -15,6 +15,7 @@
 #include "engine/screens.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
+#include "formprint/page_image.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -161,14 +162,10 @@ int write_print_data(void) {
   report_ext_with(ext, 'S');
   snprintf(name, sizeof name, "%s.%s", base, ext);
   build_entry_path(print_data_path, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
-  uint8_t ok = 0;
-  long h = file_create(&ok, print_data_path);
-  if (!ok) {
+  if (!write_export(export_print_data, print_data_path)) {
     print_data_path[0] = 0;
     return 0;
   }
-  uint8_t closed = 0;
-  file_close(&closed, int(h));
   return 1;
 }
 
@@ -391,6 +388,7 @@ int main(int argc, char** argv) {
   // 1-3. The console, the launcher's area, the return command and the hooks.
   plat_init();
   reset_print_state(&st, &pr);
+  install_page_image();
   choose_video_segment();
   set_exit_cleanup(clean_up);
   plat_set_hangup_handler(hang_up);
