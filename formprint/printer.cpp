@@ -297,6 +297,7 @@ int is_device_name(const char* name) {
 // A write through the handle: a count short of the bytes asked for is lost output.
 int write_all(const void* bytes, unsigned count) {
   if (!setup.output_open) return 0;
+  if (!count) return 1;   // a write of 0 bytes would cut a file where it stands
   return dos_write(handle, bytes, count) == long(count);
 }
 

@@ -265,6 +265,27 @@ TEST(PrinterDefinition, CommandsAndNumbers) {
   EXPECT_EQ(res.line, 40);
 }
 
+#ifdef PRINTER_TABLE_FILE
+TEST(PrinterTable, TheInstalledSampleLoads) {
+  std::ifstream in(PRINTER_TABLE_FILE, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(text.empty());
+  Result res = parse(text, &table);
+  ASSERT_TRUE(res.ok) << errmsg_text(res.message) << " L" << res.line;
+  EXPECT_EQ(table.count, 3);
+  for (int p = 1; p <= table.count; p++) {
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(table.slots[p].name[0]);
+    EXPECT_LT(table.slots[p].output_kind, table.kind_count);
+    EXPECT_LT(table.slots[p].feed, table.feed_count);
+    EXPECT_LT(table.slots[p].paper_type, table.paper_count);
+    PrinterDef d;
+    res = parse_definition(text, table.slots[p].location, &d);
+    EXPECT_TRUE(res.ok) << errmsg_text(res.message) << " L" << res.line;
+  }
+}
+#endif
+
 // --- Output ------------------------------------------------------------------------------
 
 fs::path root;
