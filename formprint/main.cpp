@@ -16,6 +16,7 @@
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
 #include "formprint/page_image.h"
+#include "formprint/printer.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -389,6 +390,7 @@ int main(int argc, char** argv) {
   plat_init();
   reset_print_state(&st, &pr);
   install_page_image();
+  install_printer_services();
   choose_video_segment();
   set_exit_cleanup(clean_up);
   plat_set_hangup_handler(hang_up);

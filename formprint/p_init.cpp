@@ -9,6 +9,7 @@
 #include "engine/report_file.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
+#include "formprint/printer.h"
 #include "platform/dos_files.h"
 
 const uint8_t* misc_data = nullptr;
@@ -109,9 +110,10 @@ void p_init(const char* report_path) {
   setup.status_rows[2] = 21;
   setup.status_rows[3] = 22;
 
-  // The printer table comes here; then the order to restore after each print.
-  setup.saved_order = st.order_f;
+  // The printer table and its default settings; then the order to restore after each print.
   pr.cur_printer = 1;
+  load_printer_table("");
+  setup.saved_order = st.order_f;
   pr.cur_item = 'A';
 
   // The PAK files of the items.

@@ -27,6 +27,7 @@ struct Formprint : ::testing::Test {
     write_file(dat + ".keep", "");
     write_file(def + ".keep", "");
     write_file(pak + "2000-A.PAK", "V 071387\n");
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/pak/vork.pcd", pak + "vork.pcd");
     // A report as formedit leaves it.
     RunResult r = run(FORMEDIT_BIN, {"TEST.FRR"}, env(), "{F3}Y");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -136,11 +137,17 @@ TEST_F(Formprint, ErrorBoxesEndTheProgram) {
       {"misc end", [](Formprint& f) { poke_byte(f.area, misc + 13 + 3 + 256, 'X'); },
        "ERROR: p_init() Incorrect kavir.com. No find :END:."},
       {"bad state line", [](Formprint&) {}, "ERROR: ck_stateline() oversized."},
+      {"no printer table", [](Formprint& f) { std::filesystem::remove(f.pak + "vork.pcd"); },
+       "ERROR: loadpaper() Paper file [C:\\KAVIR\\PAK\\vork.pcd] not found."},
+      {"bad printer table", [](Formprint& f) { write_file(f.pak + "vork.pcd", "V 120188\nN 1\n"); },
+       "ERROR: Wrong number of number tokens. {L2 [C:\\KAVIR\\PAK\\vork.pcd]}."},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh_area();
     write_file(pak + "2000-A.PAK", "V 071387\n");
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/pak/vork.pcd", pak + "vork.pcd",
+                               std::filesystem::copy_options::overwrite_existing);
     c.spoil(*this);
     std::vector<std::string> args = {"TEST.FRR"};
     if (std::string(c.what) == "bad state line") args.push_back("C~" + std::string(80, 'x'));
