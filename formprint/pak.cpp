@@ -645,7 +645,7 @@ void run_pak(const char* path, int which, int show_title, int row, int col) {
   if (which == 0 || which == -1) loadpak(path);
   if (which == 0) return;
 
-  if (st.queue_f == 'N' && !queue_running) {
+  if (char_upper(st.queue_f) == 'N' && !queue_running) {
     build_stateline('Q');
     char queue[80], title[80];
     build_entry_path(queue, PAKPATH, "2000-Q.PAK");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/session_block.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
@@ -436,6 +437,23 @@ TEST_F(PrinterOutput, ResumeRecoversTheDeviceOfTheDCommand) {
   prtopen("");
   EXPECT_EQ(output_f, 'H');
   pr.resume = false;
+}
+
+TEST_F(PrinterOutput, LockedQueuingRunsTheQueueScript) {
+  SessionBlock block;
+  memset(&block, 0, sizeof block);
+  memcpy(block.ReportExt, "FRR", 4);
+  memcpy(block.paths[PAKPATH].drive, "C:", 3);
+  memcpy(block.paths[PAKPATH].dir, "\\", 2);
+  session = &block;
+  pak_services.save_report = [] { return 1; };
+  std::ofstream(root / "c" / "2000-Q.PAK") << "V 120188\nT q\nN 0 1 0 0 0\nE C:\\Q.TXT queued\n*\n";
+  std::ofstream(root / "c" / "I.PAK") << "V 120188\nT i\nN 0 1 0 0 0\nE C:\\Q.TXT item\n*\n";
+  fs::remove(root / "c" / "Q.TXT");
+  st.queue_f = 'n';   // queuing, locked by the printer table
+  run_pak("C:\\I.PAK", -1, 0, 0, 0);
+  session = nullptr;
+  EXPECT_EQ(host("c/Q.TXT"), "queued\r\n");
 }
 
 using PrinterOutputDeath = PrinterOutput;
