@@ -394,6 +394,15 @@ TEST_F(PrinterOutput, QueuingLeavesThePrinterAlone) {
   st.queue_f = 'F';
   EXPECT_STREQ(pak_services.printer_command(pc_init), "CI1");
   EXPECT_STREQ(pak_services.printer_command(pc_reset), "CR1");
+  // A resumed run initialised the printer before it stopped, unless it resumes the queue.
+  pr.resume = true;
+  strcpy(stateline, "J");
+  EXPECT_STREQ(pak_services.printer_command(pc_init), "");
+  EXPECT_STREQ(pak_services.printer_command(pc_reset), "CR1");
+  strcpy(stateline, "Q");
+  EXPECT_STREQ(pak_services.printer_command(pc_init), "CI1");
+  pr.resume = false;
+  stateline[0] = 0;
 }
 
 TEST_F(PrinterOutput, PaperTypeChoosesThePrinter) {
