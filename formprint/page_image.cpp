@@ -15,6 +15,7 @@
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
+#include "formprint/printer.h"
 #include "formprint/tokens.h"
 
 char page_image[image_rows * image_stride];
@@ -45,12 +46,17 @@ void report_load(const uint8_t* needed) {
     if (list[i] - 1 < form_screen_count && !load_table[list[i] - 1].resident) load_screen(list[i] - 1);
 }
 
-int default_mark(void) { return 'X'; }
-const char* no_align_command(int) { return ""; }
+// The current printer's mark character and alignment commands; 'X' before a printer
+// definition is loaded.
+int default_mark(void) { return printer_def.mark ? printer_def.mark : 'X'; }
+const char* printer_align_command(int which) {
+  static const int slot[] = {pd_align_start, pd_align_step, pd_align_mark, pd_align_end};
+  return which >= ac_start && which <= ac_end ? printer_def.commands[slot[which]] : "";
+}
 int read_key(void) { return get_key(); }
 
 const PageImageServices default_services{report_text, report_load, unload_all_screens,
-                                         default_mark, no_align_command, read_key};
+                                         default_mark, printer_align_command, read_key};
 
 const FieldDef& field_def(int screen, int field) {
   static const FieldDef none{};

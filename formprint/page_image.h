@@ -56,7 +56,7 @@ extern PageTableEntry page[page_table_size];
 void build_page_layouts(void);
 
 // What the page code reads from elsewhere; the defaults read the report's own screens
-// (loading them), the printer's mark character 'X' and no alignment commands.
+// (loading them) and the current printer definition's mark character and alignment commands.
 struct PageImageServices {
   const char* (*field_text)(int screen, int field);   // 1-based screen, "" when none
   void (*load_needed)(const uint8_t* needed);         // 1-based list, 0 ends

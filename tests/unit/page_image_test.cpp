@@ -20,6 +20,7 @@
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
 #include "formprint/page_image.h"
+#include "formprint/printer.h"
 #include "platform/platform.h"
 
 namespace {
@@ -360,6 +361,25 @@ TEST_F(PageImage, SpecialAlignmentPattern) {
   position_form(2, 2, 1, '+', 50, '|', 1);
   // tries 0, 1, then 0 again; the end command and one new-line after the last
   EXPECT_EQ("<.#<..#<.#>\n", printed);
+}
+
+TEST_F(PageImage, MarkAndAlignmentFromThePrinterDefinition) {
+  PrinterDef saved = printer_def;
+  page_services_reset();
+  page_services.get_key = scripted_key;
+  char out[1001];
+  printer_def.mark = 0;
+  formatit("X", def(0, 1, 0), ff_mark, 1, out);
+  EXPECT_STREQ("X", out) << "no printer loaded";
+  printer_def.mark = '#';
+  snprintf(printer_def.commands[pd_align_start], pak_text_size, "%s", "C[");
+  snprintf(printer_def.commands[pd_align_end], pak_text_size, "%s", "C]");
+  formatit("X", def(0, 1, 0), ff_mark, 1, out);
+  EXPECT_STREQ("#", out);
+  keys = {key_enter};
+  position_form(1, 1, 0, '+', 9, '|', 0);
+  EXPECT_EQ("[]", printed) << "a printer with alignment commands takes the special pattern";
+  printer_def = saved;
 }
 
 // --- Data export ------------------------------------------------------------------------------
