@@ -275,12 +275,15 @@ int stage2_value(const char** p, char* value) {
 }
 
 // The report's own screens: loaded when needed, the field's text.
+// The print program's screen numbers count from 1 (screen 1 is the subject page); the
+// load table counts from 0.
 const char* report_field_text(int screen, int field) {
-  if (screen < 0 || screen >= form_screen_count || field < 0 ||
-      field >= form_screen_field_counts[screen] || !load_table[screen].fields)
+  int s = screen - 1;
+  if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
+      !load_table[s].fields)
     return "";
-  if (!load_table[screen].resident && !load_screen(screen)) return "";
-  return field_value(load_table[screen].fields[field]);
+  if (!load_table[s].resident && !load_screen(s)) return "";
+  return field_value(load_table[s].fields[field]);
 }
 
 int no_page_data(int) { return 0; }

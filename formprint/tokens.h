@@ -12,7 +12,7 @@ char* hard_replace(const char* source, char* destination, int size);
 // its configuration strings start as placeholders (no file written, "" each) until the
 // page image and printer table code sets them.
 struct TokenServices {
-  const char* (*field_text)(int screen, int field);
+  const char* (*field_text)(int screen, int field);   // screen counted from 1, as printed
   int (*write_page_data)(int screen);            // 1 when the page data file was written
   const char* (*default_device)(void);
   const char* (*printer_config_string)(int n);   // 1-based, type character first
