@@ -26,17 +26,6 @@ struct Extract : FormeditTest {
   }
 };
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" _");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" _");
-  return s.substr(a, b - a + 1);
-}
-
-std::string shown(const Snapshot& s, const FieldDef& f) {
-  return trim(s.text(f.data_row, f.data_col, f.width));
-}
-
 // Comparable 2 of the other report goes into comparable 1's column, with its adjustment
 // or, declined, without; the totals follow. A typed extension gives way to the session's.
 TEST_F(Extract, ComparableIntoAnotherColumn) {

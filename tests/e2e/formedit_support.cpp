@@ -35,3 +35,20 @@ const std::vector<Snapshot>& snaps(const RunResult& r, size_t count) {
   EXPECT_GE(r.snapshots.size(), count) << r.err;
   return r.snapshots;
 }
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" _");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" _");
+  return s.substr(a, b - a + 1);
+}
+
+std::string shown(const Snapshot& s, const FieldDef& f) {
+  return trim(s.text(f.data_row, f.data_col, f.width));
+}
+
+std::string enters(int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += "{Enter}";
+  return k;
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/form_tables.h"
 #include "run_support.h"
 
 // Offsets in the launcher area file. They are the launcher's contract, written out here
@@ -55,3 +56,9 @@ std::string indicator(const Snapshot& s);
 bool prompt_shown(const Snapshot& s);
 // The run's snapshots, expecting (not asserting) at least count of them.
 const std::vector<Snapshot>& snaps(const RunResult& r, size_t count);
+// A field's text without the blanks and underscores around it.
+std::string trim(const std::string& s);
+// The value shown in a field of a page.
+std::string shown(const Snapshot& s, const FieldDef& f);
+// n presses of Enter, for a key script.
+std::string enters(int n);

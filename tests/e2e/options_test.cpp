@@ -20,23 +20,6 @@ struct Options : FormeditTest {
   }
 };
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" _");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" _");
-  return s.substr(a, b - a + 1);
-}
-
-std::string shown(const Snapshot& s, const FieldDef& f) {
-  return trim(s.text(f.data_row, f.data_col, f.width));
-}
-
-std::string enters(int n) {
-  std::string k;
-  for (int i = 0; i < n; ++i) k += "{Enter}";
-  return k;
-}
-
 // Factor 25, subject 1800, comparable 1 1600: 5000 rounded to hundreds. A rounding unit
 // of 3000 set through Alt-O rewrites it at once to 6000 and the net total follows.
 TEST_F(Options, RoundingChangedInTheDialogRecalculatesTheGrid) {

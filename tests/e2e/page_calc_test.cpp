@@ -23,24 +23,6 @@ struct PageCalc : FormeditTest {
   }
 };
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" _");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" _");
-  return s.substr(a, b - a + 1);
-}
-
-// The value shown in a field of a page.
-std::string shown(const Snapshot& s, const FieldDef& f) {
-  return trim(s.text(f.data_row, f.data_col, f.width));
-}
-
-std::string enters(int n) {
-  std::string k;
-  for (int i = 0; i < n; ++i) k += "{Enter}";
-  return k;
-}
-
 // Amounts 100 and 200 with a 5 % rate: total 300, tax 15, and 265 due after 50 paid. An
 // empty description with an empty amount moves on to the total.
 TEST_F(PageCalc, InvoiceTotalsTaxAndAmountDue) {
