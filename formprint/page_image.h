@@ -108,7 +108,7 @@ enum export_kind { export_print_data, export_comps_page_1, export_comps_page_2 }
 std::string export_text(int kind);
 // Writes the export into path: 1, or 0 when it cannot be created or written.
 int write_export(int kind, const char* path);
-// The token services' page data file: spec screen 21 or 27 beside the report ("!" as the
+// The token services' page data file: screen 21 or 27 (counted from 1) beside the report ("!" as the
 // extension's last letter). 1 written.
 int write_page_data(int screen);
 
