@@ -219,3 +219,10 @@ extern const Divider mf_grid_3_dividers[5];
 extern const Divider signature_dividers[1];
 extern const Divider letter_dividers[2];
 extern const Divider photo_dividers[3];
+
+// The field and label arrays of a screen, from its compile-time builder. They are mutable:
+// the value slots are bound while the screen is resident, and the custom page's labels
+// and types change once per run.
+#define DEFINE_SCREEN(name)                                                              \
+  constinit decltype(name##_build.fields) name##_fields = name##_build.fields;         \
+  constinit decltype(name##_build.labels) name##_labels = name##_build.labels;

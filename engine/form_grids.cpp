@@ -447,15 +447,11 @@ const Divider mf_grid_1_dividers[5] = {
 
 #undef MF_TOTALS_CAPTIONS
 
-#define DEFINE_SCREEN(name)                                                              \
-  constinit decltype(name##_build.fields) name##_fields = name##_build.fields;         \
-  constinit decltype(name##_build.labels) name##_labels = name##_build.labels;
 DEFINE_SCREEN(sf_grid_1)
 DEFINE_SCREEN(sf_grid_2)
 DEFINE_SCREEN(mf_grid_1)
 DEFINE_SCREEN(mf_grid_2)
 DEFINE_SCREEN(mf_grid_3)
-#undef DEFINE_SCREEN
 
 const GridPage grid_pages[6] = {
     {sf_grid_1_fields.data(), sf_grid_1_texts, 0, 0, 0, {0, 16, 48, 79, 110}, 0xFFFF,

@@ -362,11 +362,6 @@ const PageText client_use_texts[] = {
 
 }  // namespace
 
-// A screen's arrays are mutable: the value slots are bound while the screen is resident,
-// and the custom page's labels and types change once per run.
-#define DEFINE_SCREEN(name)                                                              \
-  constinit decltype(name##_build.fields) name##_fields = name##_build.fields;         \
-  constinit decltype(name##_build.labels) name##_labels = name##_build.labels;
 DEFINE_SCREEN(subject)
 DEFINE_SCREEN(sales_history)
 DEFINE_SCREEN(q2)
@@ -387,7 +382,6 @@ DEFINE_SCREEN(q13)
 DEFINE_SCREEN(q14)
 DEFINE_SCREEN(signature)
 DEFINE_SCREEN(client_use)
-#undef DEFINE_SCREEN
 
 const Divider signature_dividers[1] = {{12, 0, 1, 79}};
 

@@ -271,9 +271,6 @@ const PageText custom_texts[] = {
 
 }  // namespace
 
-#define DEFINE_SCREEN(name)                                                              \
-  constinit decltype(name##_build.fields) name##_fields = name##_build.fields;         \
-  constinit decltype(name##_build.labels) name##_labels = name##_build.labels;
 DEFINE_SCREEN(sf_comments_1)
 DEFINE_SCREEN(sf_comments_2)
 DEFINE_SCREEN(sf_comments_3)
@@ -291,7 +288,6 @@ DEFINE_SCREEN(photo_2)
 DEFINE_SCREEN(photo_3)
 DEFINE_SCREEN(options)
 DEFINE_SCREEN(custom)
-#undef DEFINE_SCREEN
 
 const Divider letter_dividers[2] = {{10, 0, 1, 79}, {15, 0, 1, 79}};
 // The rule under the page's settings, then the lines between the photos.
