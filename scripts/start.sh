@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds the suite and starts it on its built-in default installation
-# (created under $KAVIR_HOME, default ~/.local/share/kavir, on first run).
+# Sets up, builds and starts the suite on its built-in default installation (created under
+# $KAVIR_HOME, default ~/.local/share/kavir, on first run). Installs the Debian packages
+# the build needs when they are missing; the tests' libraries are not needed for this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+ensure_packages "${build_packages[@]}"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build "${generator[@]}" >/dev/null
-cmake --build build -j "$(nproc)" --target kavir formedit formtool form_data >/dev/null
+echo "Configuring the build in build/ ..."
+cmake -S . -B build "${generator[@]}" | grep -v '^-- ' || true
+echo "Building the programs ..."
+cmake --build build -j "$(nproc)" --target kavir formedit formprint formtool form_data
 exec build/kavir "$@"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test. With --sanitize the build and the tests run
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer. Installs the Debian packages the
+# build and the tests need when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+ensure_packages "${build_packages[@]}" "${test_packages[@]}"
 dir=build
-flags=(-DKAVIR_WERROR=ON)
+flags=(-DKAVIR_WERROR=ON -DKAVIR_TESTS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
   flags+=(-DKAVIR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
@@ -15,4 +18,4 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 --no-tests=error

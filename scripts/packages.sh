@@ -1,0 +1,27 @@
+# The Debian packages the suite needs, in one list for start.sh, test.sh and CI, and the
+# function that installs the missing ones. Sourced, not run.
+build_packages=(cmake ninja-build g++ nlohmann-json3-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 poppler-utils)
+# The fuzz targets are built with clang.
+fuzz_packages=(clang libclang-rt-14-dev)
+
+# ensure_packages NAME...: installs with apt-get the packages that are not installed yet,
+# saying which; as root directly, otherwise through sudo.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing the packages this machine lacks: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Not root and no sudo: install these first: ${missing[*]}" >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
