@@ -14,7 +14,8 @@ work=$(mktemp -d /tmp/kavir-fresh.XXXXXX)
 root=$work/root
 cleanup() {
   for m in dev/pts dev proc; do umount "$root/$m" 2>/dev/null || true; done
-  rm -rf "$work"
+  # KAVIR_FRESH_KEEP=1 keeps the root for a look inside.
+  [ "${KAVIR_FRESH_KEEP:-}" = 1 ] && echo "kept: $root" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -31,11 +32,11 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HO
   TERM=dumb LANG=C.UTF-8 bash -c "$1"; }
 
 echo "== first command: bash scripts/start.sh"
-printf '{Esc}' > "$root/tmp/keys"
+printf '{dump}{Esc}' > "$root/tmp/keys"
 in_root 'cd /src/kavir && KAVIR_KEYS=/tmp/keys KAVIR_SCREEN=/tmp/screen bash scripts/start.sh'
 if ! grep -q 'Reports in C:\\KAVIR\\DAT\\' "$root/tmp/screen"; then
   echo "the launcher did not show the file selector:" >&2
-  head -25 "$root/tmp/screen" >&2
+  cat "$root/tmp/screen" >&2
   exit 1
 fi
 for program in kavir formedit formprint formtool; do
