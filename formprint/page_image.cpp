@@ -14,6 +14,7 @@
 #include "engine/screens.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
+#include "formprint/page_layout.h"
 #include "formprint/pak.h"
 #include "formprint/printer.h"
 #include "formprint/tokens.h"
@@ -56,7 +57,8 @@ const char* printer_align_command(int which) {
 int read_key(void) { return get_key(); }
 
 const PageImageServices default_services{report_text, report_load, unload_all_screens,
-                                         default_mark, printer_align_command, read_key};
+                                         default_mark, printer_align_command, read_key,
+                                         load_report_addenda};
 
 const FieldDef& field_def(int screen, int field) {
   static const FieldDef none{};
@@ -153,8 +155,14 @@ const BoxPlace box_places[6] = {{38, 29, 36, 40, 50}, {38, 52, 59, 63, 73}, {38,
 
 void plus_minus_box(const char* text, int format, int width) {
   const BoxPlace& b = box_places[format <= 53 ? format - 51 : format - 56 + 3];
-  double v = parse_number(text, width);
-  if (!number_valid || v == 0) return;
+  // The amount may already carry its thousands separators.
+  char digits[text_max + 1];
+  size_t n = 0;
+  for (const char* p = text; *p && n < text_max; p++)
+    if (*p != ',') digits[n++] = *p;
+  digits[n] = 0;
+  double v = parse_number(digits, width);
+  if (v == 0) return;
   int negative = strchr(text, '-') != nullptr;
   *image_at(b.row, negative ? b.minus : b.plus) = char(page_services.mark_char());
   if (negative)
@@ -166,15 +174,44 @@ void gross_net(const char* text, int format, char* out) {
   const char* yes = page_services.field_text(41, format <= 55 ? 2 : 5);
   out[0] = 0;
   if (yes[0] != 'Y' && yes[0] != 'y') return;
+  // The percentage without the blanks that right-justified it in the entry.
+  char value[text_max + 1];
+  snprintf(value, sizeof value, "%s", skip_blanks(text));
+  trim_right(value);
   snprintf(out, text_max + 1, "%s%.*s%%", format == 54 || format == 59 ? "Gross:" : "Net:  ",
-           text_max - 8, text);
+           text_max - 8, value);
+}
+
+// A number whose text is not what the field's own format writes is written again with
+// the field's decimals and type; the result replaces the text, separated, when it is a
+// number of the same value that fits the width (a value the field's decimals would
+// round prints as it was typed). 1 when that happened.
+int rewrite_number(char* text, const FieldDef& field, int width) {
+  if (!is_number(text, width)) return 0;
+  double value = number_value;
+  int field_width = field.width >= 1 && field.width <= 127 ? field.width : width;
+  char written[160];
+  format_number(value, written, field_width, field.colour, field.type);
+  if (number_overflow) return 0;
+  char typed[text_max + 1];
+  snprintf(typed, sizeof typed, "%s", text);
+  trim_both(typed);
+  trim_both(written);
+  if (strcmp(typed, written) == 0) return 0;   // already in the field's format
+  int len = int(strlen(written));
+  if (!len || len > width || !is_number(written, len)) return 0;
+  double diff = number_value - value;
+  if (diff > 1e-9 || diff < -1e-9) return 0;
+  if (!separate_thousands(written, width)) return 0;
+  strcpy(text, written);
+  return 1;
 }
 
 void thousands_field(char* text, const FieldDef& field, int width, int justify) {
   char b[32];
   default_text_b(field, b);
-  if (strcmp(text, b) == 0) return;   // the print text stays as it is
-  separate_thousands(text, width);
+  if (ieq(text, b)) return;   // the print text stays as it is
+  if (!rewrite_number(text, field, width)) separate_thousands(text, width);
   if (justify) right_justify(text, width);
   else trim_left(text);
 }
@@ -359,6 +396,8 @@ void mappage(int n) {
       put_text(23, 68, heap, 9);
     }
     map_entries(page[n].fields);
+    if (n >= pp_addenda_first && n <= pp_addenda_last && page_services.load_addenda())
+      map_addenda_page(n - pp_addenda_first + 1);
   } else {
     warning("mappage() page[%d] not defined", n);
   }
@@ -627,10 +666,13 @@ std::string export_text(int kind) {
   return out;
 }
 
-int write_export(int kind, const char* path) {
-  const ExportRoutine& r = export_routines[kind];
-  page_services.load_needed(r.screens);
-  std::string text = export_text(kind);
+namespace {
+
+// Loads the screens, writes the text into path and unloads them again: 1, or 0 when the
+// file cannot be created or written.
+int write_data_file(const uint8_t* screens, const std::string& (*make)(int), int arg, const char* path) {
+  page_services.load_needed(screens);
+  const std::string& text = make(arg);
   uint8_t ok = 0;
   long h = file_create(&ok, path);
   if (!ok) return 0;
@@ -642,103 +684,62 @@ int write_export(int kind, const char* path) {
   return 1;
 }
 
+std::string made;
+const std::string& make_export(int kind) { return made = export_text(kind); }
+const std::string& make_photo(int screen) { return made = photo_export_text(screen); }
+
+}  // namespace
+
+int write_export(int kind, const char* path) {
+  return write_data_file(export_routines[kind].screens, make_export, kind, path);
+}
+
+// The photo page data file: the reviewer and the report as the other exports begin,
+// the composed address lines, then the photo page's own fields (title, the two box
+// groups, the three photos' twelve lines).
+std::string photo_export_text(int screen) {
+  std::string out;
+  char text[text_max + 1];
+  line(out, xtext(35, 11));
+  line(out, xtext(35, 12));
+  line(out, xtext(34, 21));
+  line(out, xtext(35, 13));
+  for (int f = 0; f <= 5; f++) line(out, xtext(1, f));
+  line(out, "");
+  for (int c = 0; c < 8; c++) {
+    composed_line(c, text, sizeof text);
+    line(out, text);
+  }
+  line(out, "");
+  if (screen >= 38 && screen <= 40)
+    for (int f = 0; f < form_screen_field_counts[screen - 1]; f++) line(out, xtext(screen, f));
+  return out;
+}
+
 int write_page_data(int screen) {
-  int kind = screen == 21 ? export_comps_page_1 : screen == 27 ? export_comps_page_2 : -1;
-  if (kind < 0 || !session) return 0;
+  if (!session) return 0;
   char base[13], ext[4], name[20], path[128];
   report_base_name(base);
   report_ext_with(ext, '!');
   snprintf(name, sizeof name, "%s.%s", base, ext);
   build_entry_path(path, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
-  return write_export(kind, path);
-}
-
-// --- The print layout ------------------------------------------------------------------------------
-// The four pages flow their screens' fields in form order: each field on the paper row
-// being filled or the next, a text longer than a row over continuation rows, check boxes
-// as the mark character. Fields that find no room are kept as entries not printed.
-
-PageTableEntry page[page_table_size];
-
-namespace {
-
-const uint8_t needed_1[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0};
-const uint8_t needed_2[] = {1, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0};
-const uint8_t needed_3[] = {1, 21, 22, 23, 24, 25, 26, 41, 0};
-const uint8_t needed_4[] = {1, 27, 28, 29, 30, 31, 32, 33, 41, 0};
-const FPAGE form_pages[4] = {
-    {needed_1, 0, 0, 0, false, 0, ""}, {needed_2, 0, 0, 0, false, 0, ""},
-    {needed_3, 0, 0, 0, false, 0, ""}, {needed_4, 0, 0, 0, false, 0, ""}};
-
-constexpr int layout_room = 1400;
-FFIELD layouts[4][layout_room];
-constexpr int wrap_rows_max = 6;
-
-struct Flow {
-  FFIELD* list;
-  int count, row, col;
-};
-
-void add(Flow& f, int row, int scol, int ecol, int format, int screen, int field) {
-  if (f.count < layout_room - 1)
-    f.list[f.count++] = FFIELD{uint8_t(row), int8_t(scol), uint8_t(ecol), uint8_t(format),
-                               uint8_t(screen), uint8_t(field)};
-}
-
-void flow_field(Flow& f, int screen, int field) {
-  const FieldDef& d = form_screens[screen - 1].fields[field];
-  int t = field_type(d);
-  int width = d.width < 1 ? 1 : d.width;
-  int format = t == ft_hidden ? ff_hidden
-               : (t >= ft_hot_box && t <= ft_continuation) || t == ft_choice ? ff_mark
-               : t == ft_right_text ? ff_right : ff_plain;
-  if (format == ff_hidden) {
-    add(f, 84, 1, 1, ff_hidden, screen, field);
-    return;
+  if (screen == 21) return write_export(export_comps_page_1, path);
+  if (screen == 27) return write_export(export_comps_page_2, path);
+  if (screen >= 38 && screen <= 40) {
+    const uint8_t screens[] = {35, 1, 34, uint8_t(screen), 0};
+    return write_data_file(screens, make_photo, screen, path);
   }
-  int lines = (width + 101) / 102;
-  if (lines > wrap_rows_max) lines = wrap_rows_max;
-  int w = width < 102 ? width : 102;
-  if (f.col + w - 1 > 102 || lines > 1) {
-    f.row++;
-    f.col = 1;
-  }
-  if (f.row + lines - 1 > 84) {
-    add(f, 84, 1, 1, ff_hidden, screen, field);
-    return;
-  }
-  add(f, f.row, f.col, f.col + w - 1, format, screen, field);
-  for (int i = 1; i < lines; i++) add(f, f.row + i, 1, 102, ff_continued, screen, field);
-  if (lines > 1) {
-    f.row += lines;
-    f.col = 1;
-  } else {
-    f.col += w + 1;
-  }
-}
-
-}  // namespace
-
-void build_page_layouts(void) {
-  for (int p = 0; p < 4; p++) {
-    Flow f{layouts[p], 0, 3, 1};
-    add(f, p == 2 ? 2 : 1, 82, 96, ff_plain, 1, 0);
-    for (const uint8_t* s = form_pages[p].needed_list; *s; s++) {
-      if (*s == 41 || (*s == 1 && p > 0)) continue;
-      for (int i = (*s == 1 ? 1 : 0); i < form_screen_field_counts[*s - 1]; i++) flow_field(f, *s, i);
-      f.row++;
-      f.col = 1;
-    }
-    f.list[f.count] = FFIELD{0, 0, 0, ff_end, 0, 0};
-    page[p + 1] = PageTableEntry{layouts[p], &form_pages[p]};
-  }
+  return 0;
 }
 
 namespace {
 
 int page_print_service(int n, int margin) { return print_page(n, margin); }
-int position_form_service(int left, int tries, int step, int mark1, int right, int mark2) {
-  position_form(left, tries, step, mark1, right, mark2, 0);
+// An addenda page's token reads the report's addendum file first.
+int addenda_tokens_page(int k) { return page_services.load_addenda() && addenda_page_has_text(k); }
+int position_form_service(int left, int tries, int step, int mark1, int right, int mark2,
+                          int line_feeds) {
+  position_form(left, tries, step, mark1, right, mark2, line_feeds);
   return 1;
 }
 
@@ -749,4 +750,5 @@ void install_page_image(void) {
   pak_services.print_page = page_print_service;
   pak_services.position_form = position_form_service;
   token_services.write_page_data = write_page_data;
+  token_services.addenda_page_has_text = addenda_tokens_page;
 }

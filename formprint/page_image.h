@@ -52,7 +52,7 @@ struct PageTableEntry {
 };
 constexpr int page_table_size = 21;   // index 1..20 usable
 extern PageTableEntry page[page_table_size];
-// Lays out the form's four pages into page[1..4].
+// Lays out the printed pages into page[1..15] (page_layout.cpp).
 void build_page_layouts(void);
 
 // What the page code reads from elsewhere; the defaults read the report's own screens
@@ -64,6 +64,7 @@ struct PageImageServices {
   int (*mark_char)(void);
   const char* (*align_command)(int which);            // ac_* below, "" when none
   int (*get_key)(void);
+  int (*load_addenda)(void);                          // the addenda pages' rows: 1 known
 };
 enum align_command_kind { ac_start, ac_step, ac_mark, ac_end };
 extern PageImageServices page_services;
@@ -108,8 +109,11 @@ enum export_kind { export_print_data, export_comps_page_1, export_comps_page_2 }
 std::string export_text(int kind);
 // Writes the export into path: 1, or 0 when it cannot be created or written.
 int write_export(int kind, const char* path);
-// The token services' page data file: screen 21 or 27 (counted from 1) beside the report ("!" as the
-// extension's last letter). 1 written.
+// The photo page data file's lines for photo screen 38, 39 or 40 (counted from 1).
+std::string photo_export_text(int screen);
+// The token services' page data file beside the report ("!" as the extension's last
+// letter): the extra comparables page of screen 21 or 27, or the photo page of screen
+// 38-40 (counted from 1). 1 written.
 int write_page_data(int screen);
 
 // Sets the page print, alignment and page data services of the interpreter and tokens.

@@ -437,7 +437,7 @@ namespace {
 int ok_type(int) { return 1; }
 int no_printer(int) { return 0; }
 int ok_page(int, int) { return 1; }
-int ok_position(int, int, int, int, int, int) { return 1; }
+int ok_position(int, int, int, int, int, int, int) { return 1; }
 int ok_open(const char*) { return 1; }
 int ok_void(void) { return 1; }
 int ok_str(const char*) { return 1; }
@@ -726,11 +726,11 @@ void align_paper(const uint8_t* b, int n) {
         feed();
         break;
       }
-      // SPACE prints the marks and asks again, until the paper sits right.
+      // SPACE runs the pattern, which asks again by itself until the paper sits right.
       if (key == ' ') {
         int margin = pak_services.left_margin();
-        pak_services.position_form(b[0] + margin, b[1], b[2], b[3], b[4] + margin, b[5]);
-        continue;
+        pak_services.position_form(b[0] + margin, b[1], b[2], b[3], b[4] + margin, b[5], line_feeds);
+        break;
       }
       beep();
     }

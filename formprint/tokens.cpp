@@ -243,11 +243,13 @@ int write_page(int screen) {
 int stage2_value(const char** p, char* value) {
   static const char* const names[] = {
       "PHOTO1&", "PHOTO2&", "PHOTO3&", "PHOTOBG1&", "PHOTOBG2&", "PHOTOBG3&",
-      "PHOTOFG1&", "PHOTOFG2&", "PHOTOFG3&", "PP3&", "PP4&", "ORG_COMPS&", "ORG_COMPS456&"};
+      "PHOTOFG1&", "PHOTOFG2&", "PHOTOFG3&", "PP3&", "PP4&", "ORG_COMPS&", "ORG_COMPS456&",
+      "ADDPAGE1&", "ADDPAGE2&", "ADDPAGE3&", "ADDPAGE4&", "ADDPAGE5&"};
+  constexpr int count = sizeof names / sizeof names[0];
   int i = 0;
-  for (; i < 13; i++)
+  for (; i < count; i++)
     if (starts_with(*p, names[i])) break;
-  if (i == 13) return 0;
+  if (i == count) return 0;
   *p += strlen(names[i]);
   auto truth = [value](int yes) { strcpy(value, yes ? "TRUE" : "FALSE"); };
   if (i < 3) {
@@ -268,8 +270,10 @@ int stage2_value(const char** p, char* value) {
     truth((has_data(27, 9) || has_data(27, 21) || has_data(27, 33)) && write_page(27));
   } else if (i == 11) {
     truth(has_data(37, 0) || has_data(37, 4) || has_data(37, 8));
-  } else {
+  } else if (i == 12) {
     truth(has_data(37, 12) || has_data(37, 16) || has_data(37, 20));
+  } else {
+    truth(token_services.addenda_page_has_text && token_services.addenda_page_has_text(i - 12));
   }
   return 1;
 }
@@ -289,13 +293,16 @@ const char* report_field_text(int screen, int field) {
 int no_page_data(int) { return 0; }
 const char* no_default_device(void) { return ""; }
 const char* no_config_string(int) { return ""; }
+int no_addenda(int) { return 0; }
 
 }  // namespace
 
-TokenServices token_services{report_field_text, no_page_data, no_default_device, no_config_string};
+TokenServices token_services{report_field_text, no_page_data, no_default_device, no_config_string,
+                             no_addenda};
 
 void token_services_reset(void) {
-  token_services = TokenServices{report_field_text, no_page_data, no_default_device, no_config_string};
+  token_services = TokenServices{report_field_text, no_page_data, no_default_device, no_config_string,
+                                 no_addenda};
 }
 
 char* hard_replace(const char* source, char* destination, int size) {

@@ -9,13 +9,14 @@ char* hard_replace(const char* source, char* destination, int size);
 
 // What the tokens read from elsewhere. token_services_reset sets the report's own field
 // texts (loading their screens); the page data file, the printer's default device and
-// its configuration strings start as placeholders (no file written, "" each) until the
-// page image and printer table code sets them.
+// its configuration strings and the addenda pages start as placeholders (no file written,
+// "" each, no text) until the page image and printer table code sets them.
 struct TokenServices {
   const char* (*field_text)(int screen, int field);   // screen counted from 1, as printed
   int (*write_page_data)(int screen);            // 1 when the page data file was written
   const char* (*default_device)(void);
   const char* (*printer_config_string)(int n);   // 1-based, type character first
+  int (*addenda_page_has_text)(int k);           // addenda page 1..5 holds text
 };
 extern TokenServices token_services;
 void token_services_reset(void);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
 #include "formprint/page_image.h"
+#include "formprint/page_layout.h"
+#include "formprint/tokens.h"
 #include "formprint/printer.h"
 #include "platform/platform.h"
 
@@ -46,6 +49,7 @@ const char* align_strings(int which) {
   return s[which];
 }
 int scripted_key(void) { return next_key < keys.size() ? keys[next_key++] : key_enter; }
+int addenda_known(void) { return 1; }
 
 int rec_chr(int c) { return printed += char(c), 1; }
 int rec_str(const char* s) { return printed += s, 1; }
@@ -90,7 +94,8 @@ struct PageImage : ::testing::Test {
     printed.clear();
     keys.clear();
     next_key = 0;
-    page_services = PageImageServices{field_text, no_load, no_unload, star, no_align, scripted_key};
+    page_services = PageImageServices{field_text, no_load, no_unload, star, no_align, scripted_key,
+                                      addenda_known};
     pak_services_reset();
     pak_services.prtchr = rec_chr;
     pak_services.prtstr = rec_str;
@@ -134,6 +139,11 @@ TEST_F(PageImage, FormatsByCode) {
       {12, 0x05, 0, 10, "0", "0"},                   // the print zero text stays
       {12, 0x05, 0, 7, "1234567", "1234567"},       // separated it would not fit
       {12, 0x05, 0, 10, "abc", "       abc"},
+      {12, 0x05, 0x20, 12, "1234.5", "    1,234.50"},   // written again with its decimals
+      {12, 0x05, 0x20, 7, "1234.5", "1,234.5"},         // written again it would not fit
+      {12, 0x05, 0, 10, "0012345", "    12,345"},
+      {12, 0x15, 0, 6, " n/a", " n/a"},                 // text B in other case, after blanks
+      {19, 0x05, 0x20, 12, "1234.5", "1,234.50"},
       {13, 0x05, 0, 6, " none", "     0"},
       {13, 0x05, 0x20, 6, "NONE", "  0.00"},
       {13, 0x15, 0, 5, "", "  N/A"},
@@ -202,6 +212,8 @@ TEST_F(PageImage, GrossAndNetFollowTheYesNoField) {
   EXPECT_STREQ("Net:  9%", out);
   formatit("12", def(0, 4, 0), 59, 4, out);
   EXPECT_STREQ("", out);
+  formatit("        12.5", def(0, 5, 0), 54, 12, out);
+  EXPECT_STREQ("Gross:12.5%", out) << "the percentage without the blanks that justified it";
 }
 
 // --- Placing entries ---------------------------------------------------------------------------
@@ -267,6 +279,8 @@ TEST_F(PageImage, MinusAmountMarksTheMinusBox) {
       {"       500", 51, 38, 29, 36, "       500"},
       {"      -500", 57, 41, 59, 52, "       500"},
       {"         0", 53, 38, -1, 75, "         0"},
+      {"    -1,500", 52, 38, 59, 52, "     1,500"},   // separated amounts count whole
+      {"    +2,500", 58, 41, 75, 82, "    +2,500"},
   };
   for (const auto& c : cases) {
     clear_image();
@@ -317,25 +331,301 @@ TEST_F(PageImage, PagePrintRowsAndNewLines) {
   page[20] = saved;
 }
 
-TEST_F(PageImage, FormLayoutsStayOnThePaper) {
+std::vector<std::string> lines_of(const std::string& text);
+
+// --- The printed pages -------------------------------------------------------------------------
+
+struct PageShape {
+  int page, entries;
+  std::set<int> formats;
+};
+
+TEST_F(PageImage, FormPagesHaveTheirEntriesAndFormats) {
   build_page_layouts();
-  const int sizes_min[] = {0, 20, 20, 20, 20};
-  for (int p = 1; p <= 4; p++) {
-    ASSERT_NE(nullptr, page[p].fields);
+  const PageShape shapes[] = {
+      {1, 103, {0, 2, 11}},
+      {2, 79, {0, 2, 11, 17}},
+      {3, 260, {0, 1, 2, 12, 17, 51, 52, 53, 54, 55}},
+      {4, 320, {0, 1, 2, 11, 17, 56, 57, 58, 59, 60}},
+  };
+  for (const auto& shape : shapes) {
+    int n = 0;
+    std::set<int> formats;
+    for (const FFIELD* e = page[shape.page].fields; e->format != ff_end; e++, n++) formats.insert(e->format);
+    EXPECT_EQ(shape.entries, n) << "page " << shape.page;
+    EXPECT_EQ(shape.formats, formats) << "page " << shape.page;
+  }
+}
+
+// Every page starts with the file number; every entry names a field of a screen of its
+// page and lies on the paper; a continuation carries on the field before it; every field
+// of a form page's screens is placed (screen 41 only gives the yes/no switches).
+TEST_F(PageImage, PrintedPagesStayOnThePaper) {
+  build_page_layouts();
+  for (int p = 1; p <= pp_last; p++) {
+    ASSERT_NE(nullptr, page[p].fields) << p;
     const FFIELD* e = page[p].fields;
-    EXPECT_EQ(p == 3 ? 2 : 1, e->row);
+    EXPECT_EQ(p == 3 ? 2 : 1, e->row) << p;
     EXPECT_EQ(82, e->scol);
     EXPECT_EQ(96, e->ecol);
-    int n = 0;
-    for (; e->format != ff_end; e++, n++) {
+    EXPECT_EQ(1, e->screen);
+    EXPECT_EQ(0, e->field);
+    std::set<int> needed;
+    for (const uint8_t* s = page[p].page->needed_list; *s; s++) needed.insert(*s);
+    std::set<std::pair<int, int>> placed;
+    for (; e->format != ff_end; e++) {
       EXPECT_GE(e->row, 1);
       EXPECT_LE(e->row, 84);
       EXPECT_GE(e->scol, 1);
-      EXPECT_LE(e->ecol, 102);
+      EXPECT_LE(e->ecol, 102) << "page " << p << " row " << int(e->row);
       EXPECT_LE(e->scol, e->ecol);
+      EXPECT_TRUE(needed.count(e->screen)) << "page " << p << " screen " << int(e->screen);
+      ASSERT_LT(e->field, form_screen_field_counts[e->screen - 1]);
+      if (e->format == ff_continued) {
+        EXPECT_EQ(e[-1].screen, e->screen);
+        EXPECT_EQ(e[-1].field, e->field);
+        EXPECT_GT(e->row, e[-1].row) << "continuations go down the page";
+      }
+      placed.insert({e->screen, e->field});
     }
-    EXPECT_GE(n, sizes_min[p]);
+    // Screen 1 gives the later pages only its file number; screen 41 only switches.
+    for (int s : needed) {
+      if (s == 41 || p >= pp_addenda_first || (s == 1 && p > 1)) continue;
+      for (int f = 0; f < form_screen_field_counts[s - 1]; f++) {
+        EXPECT_TRUE(placed.count({s, f})) << "page " << p << " field " << s << "/" << f;
+      }
+    }
   }
+}
+
+// The backdrop stays on the paper and never covers a printed value: each value's cells
+// (the two box cells of a plus/minus entry) are free of backdrop texts and rules.
+TEST_F(PageImage, BackdropLeavesTheValuesFree) {
+  build_page_layouts();
+  for (int p = 1; p <= pp_last; p++) {
+    std::vector<std::string> cells(85, std::string(104, ' '));
+    for (const FFIELD* e = page[p].fields; e->format != ff_end; e++) {
+      if (e->format == ff_hidden) continue;
+      if ((e->format >= 51 && e->format <= 53) || (e->format >= 56 && e->format <= 58)) {
+        int k = e->format <= 53 ? e->format - 51 : e->format - 56;
+        cells[e->row][size_t(29 + 23 * k)] = cells[e->row][size_t(36 + 23 * k)] = 'v';
+        continue;
+      }
+      for (int c = e->scol; c <= e->ecol; c++) cells[e->row][size_t(c)] = 'v';
+    }
+    PageBackdrop b = page_backdrop(p);
+    ASSERT_GT(b.count, 0) << p;
+    int texts = 0;
+    for (int i = 0; i < b.count; i++) {
+      const BackdropItem& it = b.items[i];
+      int down = it.kind == bk_rule_down;
+      int last_row_ = down ? it.row + it.length - 1 : it.row;
+      int last_col_ = down ? it.col : it.col + it.length - 1;
+      ASSERT_GE(it.row, 1);
+      ASSERT_LE(last_row_, 84) << "page " << p;
+      ASSERT_GE(it.col, 1);
+      ASSERT_LE(last_col_, 102) << "page " << p << " " << (it.text ? it.text : "rule");
+      if (it.kind == bk_text || it.kind == bk_heading) {
+        texts++;
+        ASSERT_NE(nullptr, it.text);
+        EXPECT_LE(size_t(it.length), strlen(it.text));
+      }
+      for (int r = it.row; r <= last_row_; r++)
+        for (int c = it.col; c <= last_col_; c++)
+          EXPECT_EQ(' ', cells[size_t(r)][size_t(c)])
+              << "page " << p << " row " << r << " col " << c << ": " << (it.text ? it.text : "rule");
+    }
+    EXPECT_GT(texts, 1) << p;
+  }
+}
+
+// The question and label texts come from the form: page 1 carries question 2's text and
+// the subject's labels, page 2 the reviewer's certification.
+TEST_F(PageImage, BackdropHoldsTheFormsTexts) {
+  build_page_layouts();
+  auto has = [](int p, const char* what) {
+    PageBackdrop b = page_backdrop(p);
+    for (int i = 0; i < b.count; i++)
+      if (b.items[i].text && strstr(b.items[i].text, what)) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(1, "2. Is the original report's description of the neighborhood"));
+  EXPECT_TRUE(has(1, "Property Address:"));
+  EXPECT_TRUE(has(2, "The review appraiser certifies"));
+  EXPECT_TRUE(has(3, "COMPARABLE NO. 3"));
+  EXPECT_TRUE(has(5, "Invoice Total:"));
+  EXPECT_TRUE(has(9, "EXTRA PHOTO PAGE 2"));
+  EXPECT_FALSE(has(3, "If No, explain:"));
+}
+
+// Each comparable's net adjustment lands in the amount columns of its plus/minus boxes,
+// right before the box entry; the gross and net lines follow the print switch.
+TEST_F(PageImage, GridTotalsPrintBesideTheirBoxes) {
+  build_page_layouts();
+  // Single-family: the second grid page (screen 22) holds the totals from field 84.
+  fields[{1, 0}] = "F-17";
+  fields[{22, 85}] = "   -500";     // comparable 1: net
+  fields[{22, 86}] = " 12.5";       // gross %
+  fields[{22, 87}] = " -0.5";       // net %
+  fields[{22, 88}] = "  99500";     // adjusted price
+  fields[{22, 89}] = "   2500";     // comparable 2: net
+  fields[{21, 20}] = "100000";      // comparable 1's sales price
+  fields[{41, 2}] = "Y";
+  mappage(3);
+  EXPECT_EQ("F-17", std::string(image_at(2, 82), 4));
+  EXPECT_EQ('*', *image_at(38, 36)) << "minus box of comparable 1";
+  EXPECT_EQ(' ', *image_at(38, 29));
+  EXPECT_EQ("        500", std::string(image_at(38, 40), 11)) << "the amount without its sign";
+  EXPECT_EQ('*', *image_at(38, 52)) << "plus box of comparable 2";
+  EXPECT_EQ("      2,500", std::string(image_at(38, 63), 11));
+  EXPECT_EQ("Gross:12.5%", std::string(image_at(39, 29), 11));
+  EXPECT_EQ("Net:  -0.5%", std::string(image_at(40, 29), 11));
+  EXPECT_EQ("    99,500", std::string(image_at(41, 41), 10));
+  EXPECT_NE(std::string::npos, row_text(8).find("100,000")) << "sales price row";
+  fields[{41, 2}] = "N";
+  mappage(3);
+  EXPECT_EQ(std::string(12, ' '), std::string(image_at(39, 29), 12)) << "percentages not printed";
+
+  // Multi-family: the third grid page (screen 29) from field 141, boxes on row 41.
+  fields[{29, 150}] = "  -1200";    // comparable 3: net
+  fields[{41, 5}] = "y";
+  fields[{29, 151}] = "  15";
+  mappage(4);
+  EXPECT_EQ('*', *image_at(41, 82));
+  EXPECT_EQ("     1,200", std::string(image_at(41, 86), 10)) << "separated, without its sign";
+  EXPECT_EQ("Gross:15%", std::string(image_at(42, 75), 9));
+}
+
+// Page 1 wraps an explanation over its continuation rows below the answer boxes.
+TEST_F(PageImage, ReviewPageWrapsTheExplanation) {
+  build_page_layouts();
+  const FFIELD* first = nullptr;
+  int rows = 0;
+  for (const FFIELD* e = page[1].fields; e->format != ff_end; e++)
+    if (e->screen == 3 && e->field == 2) {
+      if (!first) first = e;
+      rows++;
+    }
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(5, rows);
+  std::string words;
+  for (int i = 0; i < 60; i++) words += "word" + std::to_string(i) + " ";
+  fields[{3, 2}] = words;
+  fields[{3, 1}] = "X";
+  mappage(1);
+  std::string got;
+  for (int r = first->row; r < first->row + 5; r++) got += row_text(r) + "\n";
+  EXPECT_NE(std::string::npos, got.find("word0 word1")) << got;
+  EXPECT_NE(std::string::npos, got.find("word59")) << got;
+  const FFIELD* no_box = first - 1;
+  ASSERT_EQ(1, no_box->field);
+  EXPECT_EQ('*', *image_at(no_box->row, no_box->scol)) << "the answer box holds the mark";
+}
+
+// --- The addenda pages --------------------------------------------------------------------------
+
+// An addendum file of version 2: per section its records (length, links, text, flags)
+// or the empty record.
+std::string addendum_file(const std::map<int, std::vector<std::string>>& sections) {
+  std::string out(1, char(2));
+  for (int i = 0; i < addendum_section_count; i++) {
+    auto it = sections.find(i);
+    if (it == sections.end() || it->second.empty()) {
+      out += std::string("\x07\xFF\xFF\xFF\xFF\x00\x00\x00", 8);
+      continue;
+    }
+    const auto& lines = it->second;
+    for (size_t j = 0; j < lines.size(); j++) {
+      int16_t prev = j ? int16_t(j - 1) : -1, next = j + 1 < lines.size() ? int16_t(j + 1) : -1;
+      out += char(lines[j].size() + 7);
+      out += char(prev & 0xFF);
+      out += char((prev >> 8) & 0xFF);
+      out += char(next & 0xFF);
+      out += char((next >> 8) & 0xFF);
+      out += lines[j];
+      out += std::string("\0\0\0", 3);
+    }
+  }
+  return out;
+}
+
+TEST_F(PageImage, AddendaPagesFromTheAddendumFile) {
+  build_page_layouts();
+  std::vector<std::string> long_section;
+  for (int i = 0; i < 100; i++) long_section.push_back("line " + std::to_string(i));
+  std::string file = addendum_file({{0, {"First addendum", "  indented"}}, {3, long_section}});
+  int rows = read_addenda_rows(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  // name, two lines, a blank row, name, 100 lines
+  ASSERT_EQ(105, rows);
+  EXPECT_STREQ(addendum_list_texts[0], addenda_row(0));
+  EXPECT_STREQ("  indented", addenda_row(2));
+  EXPECT_STREQ("", addenda_row(3));
+  EXPECT_STREQ(addendum_list_texts[3], addenda_row(4));
+  EXPECT_TRUE(addenda_page_has_text(1));
+  EXPECT_TRUE(addenda_page_has_text(2));
+  EXPECT_FALSE(addenda_page_has_text(3));
+  EXPECT_FALSE(addenda_page_has_text(6));
+
+  mappage(pp_addenda_first);
+  EXPECT_EQ(addendum_list_texts[0], row_text(addenda_first_row));
+  EXPECT_EQ("First addendum", row_text(addenda_first_row + 1));
+  EXPECT_EQ("line 74", row_text(addenda_first_row + 79)) << "80 text rows on a page";
+  mappage(pp_addenda_first + 1);
+  EXPECT_EQ("line 75", row_text(addenda_first_row));
+  EXPECT_EQ("line 99", row_text(addenda_first_row + 24));
+  EXPECT_EQ("", row_text(addenda_first_row + 25));
+
+  // The addenda page tokens read the same rows.
+  install_page_image();
+  char out[128];
+  ASSERT_NE(nullptr, replace("&ADDPAGE2&/&ADDPAGE3&", out, 127));
+  EXPECT_STREQ("TRUE/FALSE", out);
+  token_services_reset();
+  forget_addenda_rows();
+  EXPECT_FALSE(addenda_page_has_text(1));
+}
+
+// PHOTO1& writes the photo page data file beside the report and says TRUE.
+TEST_F(PageImage, PhotoPageDataFile) {
+  // The same drive C: as the export test: the platform maps its drives once.
+  fs::path dir = fs::temp_directory_path() / "page_image_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "DATA");
+  std::ofstream(dir / "keys.txt");
+  setenv("KAVIR_DRIVE_C", dir.c_str(), 1);
+  setenv("KAVIR_KEYS", (dir / "keys.txt").c_str(), 1);
+  unsetenv("KAVIR_SCREEN");
+  plat_init();
+  memcpy(block.ReportExt, "FRR", 4);
+  snprintf(block.paths[DATPATH].drive, sizeof block.paths[DATPATH].drive, "%s", "C:");
+  snprintf(block.paths[DATPATH].dir, sizeof block.paths[DATPATH].dir, "%s", "\\DATA\\");
+  snprintf(report_file_name, sizeof report_file_name, "%s", "SMITH.FRR");
+  install_page_image();
+  token_services.field_text = field_text;
+  fields[{38, 0}] = "Street scene";
+  fields[{38, 1}] = "X";
+  fields[{38, 5}] = "X";
+  fields[{38, 7}] = "Front";
+  fields[{1, 1}] = "12 Elm St";
+  char out[128];
+  ASSERT_NE(nullptr, replace("&PHOTO1& &PHOTOFG1&", out, 127));
+  EXPECT_STREQ("TRUE 101", out);
+  std::ifstream in(dir / "DATA" / "SMITH.FR!", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(photo_export_text(38), bytes);
+  auto l = lines_of(bytes);
+  ASSERT_EQ(63u, l.size());
+  EXPECT_EQ("12 Elm St", l[5]);
+  EXPECT_EQ("Street scene", l[20]);
+  EXPECT_EQ("X", l[21]);
+  EXPECT_EQ("Front", l[27]);
+  fields[{38, 0}] = "";
+  fields[{38, 7}] = "";
+  ASSERT_NE(nullptr, replace("&PHOTO1&", out, 127));
+  EXPECT_STREQ("FALSE", out) << "a page without data";
+  token_services_reset();
+  fs::remove_all(dir);
 }
 
 // --- Alignment -------------------------------------------------------------------------------

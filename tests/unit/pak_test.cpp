@@ -370,21 +370,29 @@ TEST_F(Interpreter, FileCommands) {
 TEST_F(Interpreter, PaperAlignment) {
   pak_services.printer_class = [] { return 2; };
   pak_services.left_margin = [] { return 5; };
-  pak_services.position_form = [](int l, int t, int st_, int m1, int r, int m2) {
+  pak_services.position_form = [](int l, int t, int st_, int m1, int r, int m2, int feeds) {
     printed += "(align " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(st_) +
-               " " + char(m1) + " " + std::to_string(r) + " " + char(m2) + ")";
+               " " + char(m1) + " " + std::to_string(r) + " " + char(m2) + " " +
+               std::to_string(feeds) + ")";
     return 1;
   };
   pak_services.printer_command = [](int which) {
     return which == pc_top_of_form ? "C\f" : which == pc_new_line ? "C\n" : "";
   };
   const std::string script = "V 120188\nT a\nN 0 1 0 0 0\nA 10 3 1 'x' 70 'y' 'N' 2\nC \"go\"\n*\n";
-  // The first alignment asks: SPACE prints the marks and asks again, RETURN feeds.
-  const uint16_t keys[] = {' ', 'q', key_enter, 0};
+  // The first alignment asks once: a wrong key beeps, SPACE hands over to the pattern,
+  // which asks on its own and is given the line feeds; the prompt is then done.
+  const uint16_t keys[] = {'q', ' ', 0};
   push_keys(keys);
-  EXPECT_EQ(run(script), "<0>(align 15 3 1 x 75 y)\f\n\ngo");
+  EXPECT_EQ(run(script), "<0>(align 15 3 1 x 75 y 2)go");
   EXPECT_FALSE(pr.align_pending);
   EXPECT_EQ(peek_key(), 0);
+  // RETURN at the prompt feeds: top of form and the line feeds.
+  pr.align_pending = true;
+  const uint16_t enter[] = {key_enter, 0};
+  push_keys(enter);
+  printed.clear();
+  EXPECT_EQ(run(script), "<0>\f\n\ngo");
   // Afterwards it feeds without asking, unless the line says 'A'.
   printed.clear();
   EXPECT_EQ(run(script), "<0>\f\n\ngo");

@@ -30,6 +30,8 @@ const char* field_text(int screen, int field) {
   return it == fields.end() ? "" : it->second.c_str();
 }
 int write_page(int) { return ++pages_written, 1; }
+int addenda_pages_with_text = 0;   // the first so many addenda pages hold text
+int addenda_page(int k) { return k <= addenda_pages_with_text; }
 const char* default_device(void) { return "LPT2"; }
 const char* config_string(int n) { return n == 8 ? "CHP LaserJet" : n == 9 ? "CY" : ""; }
 
@@ -54,7 +56,8 @@ struct Tokens : ::testing::Test {
     setup.device_name[0] = 0;
     fields.clear();
     pages_written = 0;
-    token_services = TokenServices{field_text, write_page, default_device, config_string};
+    addenda_pages_with_text = 0;
+    token_services = TokenServices{field_text, write_page, default_device, config_string, addenda_page};
     clear_keys();
   }
   void TearDown() override { clear_keys(); }
@@ -191,6 +194,15 @@ TEST_F(Tokens, PhotoAndComparablesPages) {
   fields[{21, 79}] = "3 Oak";
   EXPECT_EQ(eval("&PP3&,&PP4&"), "TRUE,FALSE");
   EXPECT_EQ(pages_written, 1);
+}
+
+// The addenda page tokens say which of the five pages hold text, for J lines that skip
+// the empty ones.
+TEST_F(Tokens, AddendaPages) {
+  EXPECT_EQ(run("&ADDPAGE1&"), "FALSE");
+  addenda_pages_with_text = 2;
+  EXPECT_EQ(run("&ADDPAGE1& &ADDPAGE2& &ADDPAGE3& &ADDPAGE5&"), "TRUE TRUE FALSE FALSE");
+  EXPECT_EQ(run("&ADDPAGE6&"), "<none>") << "no sixth page: an unknown token";
 }
 
 }  // namespace
