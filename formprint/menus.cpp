@@ -50,7 +50,6 @@ uint16_t menu_key(void) {
   return key;
 }
 
-int is_digit_key(uint16_t key) { return key >= '0' && key <= '9'; }
 
 // A key typed at the keyboard, passing by the pending-key stack (where a replayed key
 // macro waits for the menus).
@@ -254,6 +253,7 @@ void main_run(char digit) {
   const PakItem& item = pak_items[pr.cur_item - 'A'];
   int resuming = pr.resume;
   begin_run(digit);
+  miscinfo(3);
   clear_row(status_row());
   run_status('1', ' ');
   loadpt(printer_table.slots[pr.cur_printer].location);
@@ -282,6 +282,7 @@ void main_run(char digit) {
 void single_run(Spage* s, const char* path, char digit) {
   int resuming = pr.resume;
   begin_run(digit);
+  miscinfo(3);
   int count = pak_block_count(pak_blocks);
   for (int j = 0; j < count; j++)
     if (s->e[j].selected) {
@@ -359,7 +360,7 @@ void draw_main(void) {
     int colour = letter == pr.cur_item ? c_chosen : c_text;
     // The printer the item's first page goes to: its number, '?' none, '*' a page list.
     char mark = item.printer == printer_single ? '*' : item.printer > 0 ? char('0' + item.printer) : '?';
-    put_char_at(row, 8, mark, c_note);
+    put_char_at(row, 1, mark, c_note);
     put_char_at(row, 10, letter, colour);
     put_text_n(row, 12, item.title, colour, 67);
   }
@@ -884,7 +885,6 @@ int dopmenu2(void) {
   for (;;) {
     redoscreen(2);
     uint16_t key = menu_key();
-    output_note[0] = 0;
     if (key == key_enter) key = uint16_t(pr.default_copies);
     if (key == key_alt_0) {
       pr.infinite_f = 'N';
@@ -895,6 +895,7 @@ int dopmenu2(void) {
       continue;
     }
     if (key >= 'A' && key <= s->menuend) {
+      output_note[0] = 0;
       SpageEntry& e = s->e[find_bi(char(key))];
       e.selected = !e.selected;
       e.block = e.selected;
@@ -1211,7 +1212,6 @@ const char* main_print_menu(void) {
   for (;;) {
     redoscreen(1);
     uint16_t key = menu_key();
-    if (key != key_enter && !is_digit_key(key) && key != key_alt_0) output_note[0] = 0;
     if (key >= ' ' && key <= '~') put_char_at(15, 10, char(key), c_prompt);
     if (pr.debug && debug_key(key)) continue;
     if (key == key_debug_a || key == key_debug_b) {
@@ -1221,11 +1221,19 @@ const char* main_print_menu(void) {
       else beep();
       continue;
     }
+    // The note of the last run stays until the menu acts on a key.
     if (key >= 'A' && key <= 'I' && key <= last_enabled()) {
-      if (item_enabled(char(key))) pr.cur_item = char(key);
-      else beep();
+      if (!item_enabled(char(key))) {
+        beep();
+        continue;
+      }
+      pr.cur_item = char(key);
+      output_note[0] = 0;
       continue;
     }
+    if (key == key_up || key == key_f5 || key == key_ctrl_e || key == key_down || key == key_f9 ||
+        key == key_ctrl_x || key == key_alt_a || key == key_alt_c || key == 'S')
+      output_note[0] = 0;
     switch (key) {
       case key_alt_h: help_screen(); continue;
       case key_alt_t: info_screen(); continue;

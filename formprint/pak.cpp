@@ -578,8 +578,14 @@ void execute(char* command, int* b, int* c) {
       remember_loop_state(*b, *c);
       docommand(command);
       return;
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'K': case 'S': case 'W':
-    case 'X': case 'Z': case '{':
+    case 'W': case 'Z':
+      // Without child processes these exit for the program too: the restart must
+      // carry on after them, not run them again.
+      if (char_upper(st.spawn_f) != 'N') remember_loop_state(*b, *c);
+      docommand(command);
+      return;
+    case 'A': case 'B': case 'C': case 'D': case 'E': case 'K': case 'S':
+    case 'X': case '{':
       docommand(command);
       return;
     default:
