@@ -265,4 +265,22 @@ TEST_F(FormprintMenu, ARestartResumesWithTheCopyCounter) {
   EXPECT_EQ(read_file(out), "<init>before;after;before;after;<reset>");
 }
 
+// ALT-T tells the versions and keys; the debug sequence (key code 254 and three letters)
+// turns debug mode on, which adds its keys to the screen and lets ALT-7 switch the trace.
+TEST_F(FormprintMenu, TheInformationScreenAndDebugMode) {
+  RunResult r = formprint({"TEST.FRR"}, "{Alt-T}{dump}{Enter}{0x00FE}kvd{Alt-7}{dump}{Alt-T}{dump}{Enter}{F3}Y");
+  expect_left(r);
+  ASSERT_GE(r.snapshots.size(), 3u);
+  const Snapshot& plain = r.snapshots[0];
+  EXPECT_EQ(plain.find("Release version: 1.63.??"), std::make_pair(0, 0));
+  EXPECT_EQ(plain.find("Compile version: 022792"), std::make_pair(2, 0));
+  EXPECT_TRUE(plain.contains("   ALT-0 Infinite copies."));
+  EXPECT_FALSE(plain.contains("SPECIAL KEYS:"));
+  EXPECT_EQ(plain.find("* Hit RETURN *"), std::make_pair(24, 65));
+  const Snapshot& debug = r.snapshots[1];
+  EXPECT_EQ(debug.text(3, 1, 1), "T");
+  EXPECT_EQ(debug.find("PAK TRACE"), std::make_pair(0, 0));
+  EXPECT_TRUE(r.snapshots[2].contains("SPECIAL KEYS:"));
+}
+
 }  // namespace
