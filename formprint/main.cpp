@@ -14,6 +14,7 @@
 #include "engine/report_file.h"
 #include "engine/screens.h"
 #include "formprint/formprint.h"
+#include "formprint/menus.h"
 #include "formprint/p_init.h"
 #include "formprint/page_image.h"
 #include "formprint/printer.h"
@@ -177,23 +178,6 @@ void show_setting_up(void) {
   put_text(10, 27, " SETTING UP PRINT DATA... ", 9);
   put_text(12, 22, "Loading Report - Please Wait...(   )", 9);
   set_cursor(10, 52);
-}
-
-// Until the print menus are in place: the main menu's title, and F3 or ESC confirmed
-// leaves. Returns the leaving message.
-const char* main_print_menu(void) {
-  clear_screen(11);
-  put_centered(0, setup.main_title, 1);
-  put_text(0, 79 - int(strlen(release_version)), release_version, 1);
-  set_cursor(15, 10);
-  for (;;) {
-    uint16_t key = get_key();
-    if (key == key_f3 || key == key_esc) {
-      if (ask_stop()) return "Exiting print...";
-      continue;
-    }
-    beep();
-  }
 }
 
 void push_two_f3(void) {
@@ -372,6 +356,7 @@ void print_list(int argc, char** argv, const char* list_path) {
 }  // namespace
 
 void exit_for_program(const char* command) {
+  prtclose();
   build_stateline('J');
   leave_next_command(command);
   char held[128] = "";
@@ -382,6 +367,7 @@ void exit_for_program(const char* command) {
   // The launcher gets these two commands, not the return command; the print data file
   // stays for the program that runs.
   leave_return_on_exit = 0;
+  memset(pak_blocks, 0, sizeof pak_blocks);
   exit_with_message(0, "");
 }
 
@@ -389,8 +375,16 @@ int main(int argc, char** argv) {
   // 1-3. The console, the launcher's area, the return command and the hooks.
   plat_init();
   reset_print_state(&st, &pr);
+  // Every service of the interpreter, the tokens and the page images, wired here alone.
   install_page_image();
   install_printer_services();
+  install_menu_services(exit_for_program);
+  char unwired[80];
+  if (first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) {
+    char text[120];
+    snprintf(text, sizeof text, "Service %s not wired.", unwired);
+    exit_with_message(1, text);
+  }
   choose_video_segment();
   set_exit_cleanup(clean_up);
   plat_set_hangup_handler(hang_up);

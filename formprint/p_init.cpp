@@ -41,6 +41,7 @@ int find_pak(PakItem* item, const char* name) {
   snprintf(item->path, sizeof item->path, "%s", path);
   item->enabled = 1;
   item->has_pak = 1;
+  read_pak_head(path, item->title, sizeof item->title, &item->printer);
   return 1;
 }
 
@@ -123,6 +124,7 @@ void p_init(const char* report_path) {
   if (!find_pak(b, "2000-B.PAK")) {
     snprintf(b->title, sizeof b->title, "%s", "Single page menu for above item A.");
     b->enabled = 1;
+    b->printer = printer_single;
   }
   PakItem* c = &pak_items[2];
   if (!find_pak(c, "2000-C.PAK")) find_pak(c, "2000-X.PAK");
@@ -130,6 +132,7 @@ void p_init(const char* report_path) {
   if (!find_pak(d, "2000-D.PAK") && c->has_pak) {
     snprintf(d->title, sizeof d->title, "%s", "Single page menu for above item C.");
     d->enabled = 1;
+    d->printer = printer_single;
   }
   for (int i = 4; i < pak_item_count; i++) find_pak(&pak_items[i], pak_items[i].file);
 

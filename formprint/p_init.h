@@ -9,7 +9,9 @@ struct PakItem {
   char title[80];      // the first block's title, or the single page menu text
   int enabled;
   int has_pak;
+  int printer;         // printer_single, printer_no_match or the matching printer 1..5
 };
+constexpr int printer_no_match = 0, printer_single = -1;
 extern PakItem pak_items[pak_item_count];
 
 struct PrintSetup {

@@ -434,31 +434,32 @@ int pak_status_row = 22;
 
 namespace {
 
-int ok_type(int) { return 1; }
-int no_printer(int) { return 0; }
-int ok_page(int, int) { return 1; }
-int ok_position(int, int, int, int, int, int, int) { return 1; }
-int ok_open(const char*) { return 1; }
-int ok_void(void) { return 1; }
-int ok_str(const char*) { return 1; }
-int ok_chr(int) { return 1; }
-int ok_write(const void*, unsigned) { return 1; }
-int zero(void) { return 0; }
-int ok_raw(int) { return 1; }
-int class_plain(void) { return 1; }
-const char* no_command(int) { return ""; }
-void no_refresh(void) {}
-void no_program_run(const char* command) { warning("docommand() no program run [%s]", command); }
-int save_own_report(void) {
-  char path[80];
-  build_report_path(path);
-  return save_report_with_retry(save_report, path, 0, nullptr);
-}
+// Every slot starts as a stand-in that stops with an error box naming it: a service
+// nobody wired must not print nothing and answer success.
+[[noreturn]] void unwired(const char* slot) { error("pak_services.%s not wired", slot); }
 
-constexpr PakServices placeholder_services{
-    ok_type, no_printer, ok_page, ok_position, ok_open, ok_void, ok_str, ok_chr, ok_write,
-    zero, ok_raw, zero, class_plain, zero, zero, zero, no_command, no_refresh,
-    save_own_report, no_program_run};
+constexpr PakServices unwired_services{
+    [](int) -> int { unwired("config_ok"); },
+    [](int) -> int { unwired("printer_for_type"); },
+    [](int, int) -> int { unwired("print_page"); },
+    [](int, int, int, int, int, int, int) -> int { unwired("position_form"); },
+    [](const char*) -> int { unwired("prtopen"); },
+    []() -> int { unwired("prtclose"); },
+    [](const char*) -> int { unwired("prtstr"); },
+    [](int) -> int { unwired("prtchr"); },
+    [](const void*, unsigned) -> int { unwired("prt_fwrite"); },
+    []() -> int { unwired("output_is_device"); },
+    [](int) -> int { unwired("set_raw_mode"); },
+    []() -> int { unwired("stop_key"); },
+    []() -> int { unwired("printer_class"); },
+    []() -> int { unwired("output_kind"); },
+    []() -> int { unwired("feed_number"); },
+    []() -> int { unwired("left_margin"); },
+    [](int) -> const char* { unwired("printer_command"); },
+    []() { unwired("refresh_status"); },
+    []() -> int { unwired("save_report"); },
+    [](const char*) { unwired("exit_for_program"); },
+};
 
 int loop_counter = 0;
 int queue_running = 0;
@@ -577,8 +578,14 @@ void execute(char* command, int* b, int* c) {
       remember_loop_state(*b, *c);
       docommand(command);
       return;
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'K': case 'S': case 'W':
-    case 'X': case 'Z': case '{':
+    case 'W': case 'Z':
+      // Without child processes these exit for the program too: the restart must
+      // carry on after them, not run them again.
+      if (char_upper(st.spawn_f) != 'N') remember_loop_state(*b, *c);
+      docommand(command);
+      return;
+    case 'A': case 'B': case 'C': case 'D': case 'E': case 'K': case 'S':
+    case 'X': case '{':
       docommand(command);
       return;
     default:
@@ -636,10 +643,21 @@ void run_blocks(int single, int last, int b, int c, int copies_left, int show_ti
 
 }  // namespace
 
-// Set from the start, so that docommand works before the first run.
-PakServices pak_services = placeholder_services;
+PakServices pak_services = unwired_services;
 
-void pak_services_reset(void) { pak_services = placeholder_services; }
+void pak_services_reset(void) { pak_services = unwired_services; }
+
+const char* pak_service_unwired(const PakServices& s) {
+  const PakServices& u = unwired_services;
+#define SLOT(name) if (!s.name || s.name == u.name) return #name;
+  SLOT(config_ok) SLOT(printer_for_type) SLOT(print_page) SLOT(position_form) SLOT(prtopen)
+  SLOT(prtclose) SLOT(prtstr) SLOT(prtchr) SLOT(prt_fwrite) SLOT(output_is_device)
+  SLOT(set_raw_mode) SLOT(stop_key) SLOT(printer_class) SLOT(output_kind) SLOT(feed_number)
+  SLOT(left_margin) SLOT(printer_command) SLOT(refresh_status) SLOT(save_report)
+  SLOT(exit_for_program)
+#undef SLOT
+  return nullptr;
+}
 
 void run_pak(const char* path, int which, int show_title, int row, int col) {
   if (which == 0 || which == -1) loadpak(path);

@@ -101,8 +101,8 @@ extern int pak_block, pak_command;
 extern int pak_status_row;
 
 // What the interpreter needs from the page images, the printer table and output and the
-// print menus. Each entry starts as a placeholder that does nothing and answers success;
-// those modules (and tests) set their own.
+// print menus. Each entry starts as a stand-in that stops formprint with an error box
+// naming the slot; formprint's start-up wires every one (tests set those they use).
 struct PakServices {
   int (*config_ok)(int ptype);                // select the printer for a paper type
   int (*printer_for_type)(int ptype);         // 1..count, 0 none
@@ -127,9 +127,11 @@ struct PakServices {
   void (*refresh_status)(void);
   int (*save_report)(void);                   // for the print queue: 1 saved
   // Ends formprint so that the launcher runs the command and restarts the print run
-  // (exit_for_program, which lives with main); the placeholder only warns.
+  // (exit_for_program, which lives with main).
   void (*exit_for_program)(const char* command);
 };
 enum printer_command_kind { pc_reset, pc_init, pc_top_of_form, pc_new_line };
 extern PakServices pak_services;
 void pak_services_reset(void);
+// The name of the first slot that is empty or still its stand-in, null when all are set.
+const char* pak_service_unwired(const PakServices& services);

@@ -18,6 +18,7 @@ PrinterTable printer_table;
 PrinterDef printer_def;
 char printer_table_path[80];
 char output_f = 0;
+char output_opened[pak_text_size];
 
 namespace {
 
@@ -359,6 +360,7 @@ int prtopen(const char* device) {
   if (h < 0) error(device_name ? "prtopen() open error" : "prtopen() fopen error");
   handle = int(h);
   setup.output_open = 1;
+  snprintf(output_opened, sizeof output_opened, "%s", name);
   return 1;
 }
 

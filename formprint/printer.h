@@ -62,6 +62,7 @@ extern PrinterTable printer_table;
 extern PrinterDef printer_def;          // the current printer's definition
 extern char printer_table_path[80];
 extern char output_f;                   // 'H' a device handle, 'S' a file stream
+extern char output_opened[pak_text_size];   // the device or file last opened
 
 // Through the error box. The table from PAKPATH (path "" for the installed one): also the
 // modifier limits of the PAK loader.

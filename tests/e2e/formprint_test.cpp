@@ -15,6 +15,8 @@ namespace {
 constexpr size_t next_command = 0, return_command = 126, program_id = 253;
 constexpr size_t block = 254, misc = block + 1536;
 const std::string formedit_return = "P:\\FORMEDIT.EXE TEST.FRR";
+// The PAK of item A: one block, so that its head can be read.
+const std::string tiny_pak = "V 071387\nT Page one\nN 1 1 0 0 0\n*\n";
 
 struct Formprint : ::testing::Test {
   TempDir home;
@@ -26,7 +28,7 @@ struct Formprint : ::testing::Test {
     fresh_area();
     write_file(dat + ".keep", "");
     write_file(def + ".keep", "");
-    write_file(pak + "2000-A.PAK", "V 071387\n");
+    write_file(pak + "2000-A.PAK", tiny_pak);
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/pak/vork.pcd", pak + "vork.pcd");
     // A report as formedit leaves it.
     RunResult r = run(FORMEDIT_BIN, {"TEST.FRR"}, env(), "{F3}Y");
@@ -145,7 +147,7 @@ TEST_F(Formprint, ErrorBoxesEndTheProgram) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh_area();
-    write_file(pak + "2000-A.PAK", "V 071387\n");
+    write_file(pak + "2000-A.PAK", tiny_pak);
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/pak/vork.pcd", pak + "vork.pcd",
                                std::filesystem::copy_options::overwrite_existing);
     c.spoil(*this);
@@ -237,7 +239,8 @@ TEST_F(Formprint, StateLinesResumeAndReturn) {
 
   // 'J' names the program to go back to; it becomes the return and the next command.
   poke_text(area, return_command, "SOMEWHERE.EXE");
-  RunResult j = formprint({"TEST.FRR", "j" + line, "P:\\FORMEDIT.EXE", "TEST.FRR"}, "{F3}Y");
+  // The run's stop key check takes typed keys and throws them away: some blanks first.
+  RunResult j = formprint({"TEST.FRR", "j" + line, "P:\\FORMEDIT.EXE", "TEST.FRR"}, "~~~~~~~~{F3}Y");
   expect_normal_end(j, true);
   EXPECT_EQ(ret(), formedit_return);
 
@@ -245,15 +248,16 @@ TEST_F(Formprint, StateLinesResumeAndReturn) {
   RunResult f = formprint({"TEST.FRR", "F"}, "{F3}{F3}");
   expect_normal_end(f, true);
 
-  // 'K' replays the keys only (here a RETURN) and restores nothing.
-  RunResult k = formprint({"TEST.FRR", "K~^"}, "{F3}{Enter}");
+  // 'K' replays the keys only (here a RETURN, which prints item A) and restores nothing.
+  RunResult k = formprint({"TEST.FRR", "K~^"}, "~~~~~~~~{F3}{Enter}");
   expect_normal_end(k, true);
 }
 
 // A state line with the trace flag lists the arguments and waits for RETURN; the replayed
-// keys are still there for the menu afterwards.
+// keys are still there for the menu afterwards (only an item is chosen: a print run would
+// show its trace).
 TEST_F(Formprint, TraceListsTheArguments) {
-  const std::string line = "C~A1~0101NF1F01TN0000FFFF~1~130~F000100~FT~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+  const std::string line = "C~A~0101NF1F01TN0000FFFF~1~130~F000100~FT~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
   RunResult r = formprint({"TEST.FRR", line}, "{dump}x{Enter}");
   expect_normal_end(r, true);
   const Snapshot* list = shown(r, "argv[1] <TEST.FRR>");
@@ -266,7 +270,7 @@ TEST_F(Formprint, TraceListsTheArguments) {
 
 // Either debug switch turns the trace on when a state line is restored.
 TEST_F(Formprint, DebugSwitchesTurnTheTraceOn) {
-  const std::string line = "C~A1~0101NF1F01TN0000FFFF~1~130~F000100~FF~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+  const std::string line = "C~A~0101NF1F01TN0000FFFF~1~130~F000100~FF~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
   for (const char* name : {"DIAG_MODE", "FPDEBUG"}) {
     SCOPED_TRACE(name);
     RunResult r = formprint({"TEST.FRR", line}, "{dump}x{Enter}", {{name, "1"}});
@@ -279,7 +283,7 @@ TEST_F(Formprint, DebugSwitchesTurnTheTraceOn) {
 
 // 'F' takes the state line the report keeps in its header before the one given.
 TEST_F(Formprint, AStoredStateLineIsResumed) {
-  const std::string stored = "F~A1~0101NF1F01TN0000FFFF~1~130~F000100~FT~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+  const std::string stored = "F~A~0101NF1F01TN0000FFFF~1~130~F000100~FT~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
   poke_text(dat + "TEST.FRR", 33, stored);
   RunResult r = formprint({"TEST.FRR", "F"}, "{dump}x{Enter}");
   expect_normal_end(r, true);

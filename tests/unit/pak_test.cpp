@@ -297,6 +297,20 @@ struct Interpreter : ::testing::Test {
     pak_services.prtopen = rec_open;
     pak_services.prtchr = rec_chr;
     pak_services.prt_fwrite = rec_write;
+    // Every other slot answers as a plain printer that is never stopped.
+    pak_services.printer_for_type = [](int) { return 0; };
+    pak_services.position_form = [](int, int, int, int, int, int) { return 1; };
+    pak_services.prtclose = [] { return 1; };
+    pak_services.output_is_device = [] { return 0; };
+    pak_services.set_raw_mode = [](int) { return 1; };
+    pak_services.stop_key = [] { return 0; };
+    pak_services.printer_class = [] { return 1; };
+    pak_services.feed_number = [] { return 0; };
+    pak_services.left_margin = [] { return 0; };
+    pak_services.printer_command = [](int) -> const char* { return ""; };
+    pak_services.refresh_status = [] {};
+    pak_services.save_report = [] { return 1; };
+    pak_services.exit_for_program = [](const char* c) { printed += std::string("(run ") + c + ")"; };
     pak_output_kind_names = pak_feed_names = 2;
     printed.clear();
     kind_now = 0;
