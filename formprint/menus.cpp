@@ -1299,12 +1299,14 @@ const char* first_unwired_service(const PakServices& p, const TokenServices& t,
   if (!slot) {
     table = "token_services";
     slot = !t.field_text ? "field_text" : !t.write_page_data ? "write_page_data" :
-           !t.default_device ? "default_device" : !t.printer_config_string ? "printer_config_string" : nullptr;
+           !t.default_device ? "default_device" : !t.printer_config_string ? "printer_config_string" :
+           !t.addenda_page_has_text ? "addenda_page_has_text" : nullptr;
   }
   if (!slot) {
     table = "page_services";
     slot = !g.field_text ? "field_text" : !g.load_needed ? "load_needed" : !g.unload_all ? "unload_all" :
-           !g.mark_char ? "mark_char" : !g.align_command ? "align_command" : !g.get_key ? "get_key" : nullptr;
+           !g.mark_char ? "mark_char" : !g.align_command ? "align_command" : !g.get_key ? "get_key" :
+           !g.load_addenda ? "load_addenda" : nullptr;
   }
   if (!slot) return nullptr;
   snprintf(name, size, "%s.%s", table, slot);

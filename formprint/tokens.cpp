@@ -290,10 +290,13 @@ const char* report_field_text(int screen, int field) {
   return field_value(load_table[s].fields[field]);
 }
 
-int no_page_data(int) { return 0; }
-const char* no_default_device(void) { return ""; }
-const char* no_config_string(int) { return ""; }
-int no_addenda(int) { return 0; }
+// Until the page and printer code set theirs, these slots stop with an error box naming
+// them: a token must not quietly read as FALSE or empty because nobody wired it.
+[[noreturn]] void unwired(const char* slot) { error("token_services.%s not wired", slot); }
+int no_page_data(int) { unwired("write_page_data"); }
+const char* no_default_device(void) { unwired("default_device"); }
+const char* no_config_string(int) { unwired("printer_config_string"); }
+int no_addenda(int) { unwired("addenda_page_has_text"); }
 
 }  // namespace
 

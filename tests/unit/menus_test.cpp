@@ -13,7 +13,7 @@ namespace {
 
 int one_int(int) { return 1; }
 int two_int(int, int) { return 1; }
-int six_int(int, int, int, int, int, int) { return 1; }
+int seven_int(int, int, int, int, int, int, int) { return 1; }
 int str_int(const char*) { return 1; }
 int void_int(void) { return 0; }
 int bytes_int(const void*, unsigned) { return 1; }
@@ -29,7 +29,7 @@ void unload(void) {}
 int key_int(void) { return 13; }
 
 PakServices all_pak(void) {
-  return PakServices{one_int, one_int, two_int, six_int, str_int, void_int, str_int,
+  return PakServices{one_int, one_int, two_int, seven_int, str_int, void_int, str_int,
                      one_int, bytes_int, void_int, one_int, void_int, void_int, void_int,
                      void_int, void_int, command_text, refresh, void_int, program};
 }
@@ -37,8 +37,8 @@ PakServices all_pak(void) {
 TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
   char name[80];
   PakServices p = all_pak();
-  TokenServices t{text_of, page_data, device, config_string};
-  PageImageServices g{text_of, load, unload, void_int, command_text, key_int};
+  TokenServices t{text_of, page_data, device, config_string, page_data};
+  PageImageServices g{text_of, load, unload, void_int, command_text, key_int, void_int};
   EXPECT_EQ(first_unwired_service(p, t, g, name, sizeof name), nullptr);
 
   // A slot still holding its stand-in counts as empty, like a null one.

@@ -299,7 +299,7 @@ struct Interpreter : ::testing::Test {
     pak_services.prt_fwrite = rec_write;
     // Every other slot answers as a plain printer that is never stopped.
     pak_services.printer_for_type = [](int) { return 0; };
-    pak_services.position_form = [](int, int, int, int, int, int) { return 1; };
+    pak_services.position_form = [](int, int, int, int, int, int, int) { return 1; };
     pak_services.prtclose = [] { return 1; };
     pak_services.output_is_device = [] { return 0; };
     pak_services.set_raw_mode = [](int) { return 1; };
