@@ -360,8 +360,10 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
     draw_page(page.texts, page.fields, page.areas);
 
     // Coming up from the next page: the editor starts behind the last editable field,
-    // which puts up the end-of-page prompt at once.
-    if (result == -1) walk.start_field = kept_editable >= 0 ? kept_editable : walk.editable_count;
+    // which puts up the end-of-page prompt at once. The count kept from a grid page only
+    // means something on a grid page; any other page uses its own.
+    if (result == -1)
+      walk.start_field = walk.grid_column && kept_editable >= 0 ? kept_editable : walk.editable_count;
 
     // Browse mode: the page is shown and the end-of-page prompt follows at once.
     if (result == key_esc || result == key_pgup || result == key_pgdn) {

@@ -141,6 +141,32 @@ TEST_F(Walk, UpFromTheFirstFieldGoesBackWithThePrompt) {
   EXPECT_EQ(indicator(s[1]), "AA-1-" + std::to_string(count_fields(menu_a_pages[0].fields)));
 }
 
+// Up from the first field of a grid page into a page that is not a grid (the last page of
+// Menu A, the last single-family comments page) shows that page's prompt, and Up at the
+// prompt lands on that page's own last editable field.
+TEST_F(Walk, UpFromAGridIntoAnOrdinaryPage) {
+  auto last_editable = [](const PageDef& page) {
+    int last = 0;
+    for (int i = 0; !is_field_end(page.fields[i]); ++i)
+      if (field_takes_cursor(page.fields[i])) last = i + 1;
+    return last;
+  };
+  struct Case { const char* keys; const PageDef& page; const char* position; };
+  const Case cases[] = {
+      {"{F1}{PgDn}a", menu_a_pages[menu_a_page_count - 1], "AQ-2-"},
+      {"{F1}{PgDn}f", menu_b_pages[mb_mf_grid - 1], "BE-4-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunResult r = formedit(std::string(c.keys) + "{Up}{dump}{Up}{dump}{F3}Y");
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_TRUE(prompt_shown(s[0])) << s[0].screen();
+    EXPECT_FALSE(prompt_shown(s[1]));
+    EXPECT_EQ(indicator(s[1]), c.position + std::to_string(last_editable(c.page)));
+  }
+}
+
 // Each section of a shared grid page starts in its own column: section C of Menu B is
 // comparable 2's column, field 48.
 TEST_F(Walk, GridSectionsStartInTheirColumn) {
