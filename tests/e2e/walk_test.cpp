@@ -451,4 +451,34 @@ TEST_F(Walk, TechnicalDataShowsTheSwapLocations) {
   EXPECT_FALSE(b.contains("EMS"));
 }
 
+// The number printed after label on the screen, or -1 when the label is not there.
+long long figure_after(const Snapshot& s, const std::string& label) {
+  auto [row, col] = s.find(label);
+  if (row < 0) return -1;
+  std::string rest = s.row(row).substr(col + label.size());
+  size_t digits = rest.find_first_not_of("0123456789");
+  if (digits == 0) return -1;
+  return std::stoll(rest.substr(0, digits));
+}
+
+// The technical-data screen shows the release of the version file beside the programs,
+// and memory figures of this run: the near heap's free bytes and its break add up to its
+// budget, and there is stack and system memory left.
+TEST_F(Walk, TechnicalDataShowsTheReleaseAndMemoryOfThisRun) {
+  write_file(home.file("c/FRR_MAP.FMI"),
+             std::string("MAP\x1A") + "1 map\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\n1.64.02\r\n");
+  RunOptions in_c;
+  in_c.cwd = home.file("c");
+  RunResult r = formedit("{F1}{Alt-T}{dump}x{F3}", {"TEST.FRR"}, {{"KAVIR_NEAR_HEAP", "60000"}}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const Snapshot& s = snaps(r, 1).at(0);
+  EXPECT_TRUE(s.contains("Release version: 1.64.02")) << s.screen();
+  long long avail = figure_after(s, "_memavl()="), brk = figure_after(s, "sbrk(0)=");
+  EXPECT_GT(avail, 0) << s.screen();
+  EXPECT_GE(brk, 0);
+  EXPECT_EQ(avail + brk, 60000);
+  EXPECT_GT(figure_after(s, "stackavail()="), 0);
+  EXPECT_GT(figure_after(s, "Free system memory: "), 0);
+}
+
 }  // namespace
