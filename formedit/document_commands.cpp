@@ -1020,6 +1020,15 @@ int store_documents(FieldDef* fields, TextArea* areas, int index) {
   return index;
 }
 
+void clear_document_recall(void) {
+  // A sequence still open loses its placeholders and marks, as a cancel would.
+  if (seq.state != seq_idle) {
+    unmark();
+    end_sequence();
+  }
+  memset(&seq, 0, sizeof seq);
+}
+
 void release_document_locks(const char*) {
   release_document_lock();
   release_scrap_lock();
@@ -1031,4 +1040,5 @@ void register_document_commands(void) {
   text_document_recalling = document_recalling;
   page_editor_commands.store_documents = store_documents;
   page_editor_commands.release_document_locks = release_document_locks;
+  walk_commands.clear_document_recall = clear_document_recall;
 }

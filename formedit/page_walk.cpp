@@ -274,6 +274,15 @@ constexpr GridStart grid_starts[] = {
 WalkState walk = initial_walk_state();
 WalkCommands walk_commands = {};
 
+const char* missing_walk_command(void) {
+  if (!walk_commands.grid_zap_column) return "grid_zap_column";
+  if (!walk_commands.grid_page_key) return "grid_page_key";
+  if (!walk_commands.addendum_sections) return "addendum_sections";
+  if (!walk_commands.sketch_menu) return "sketch_menu";
+  if (!walk_commands.clear_document_recall) return "clear_document_recall";
+  return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Menus
 
