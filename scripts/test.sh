@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the suite and runs every test. With --sanitize the build and the tests run
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the suite and runs every test, then the unit tests again, each file in one
+# process in shuffled order. With --sanitize the build and the tests run under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
@@ -15,4 +16,6 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -LE shuffled
+# The unit tests once more, each file in one process in shuffled order.
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -L shuffled
