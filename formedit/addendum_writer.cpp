@@ -1129,12 +1129,56 @@ int section_of_identity(const char* identity) {
   return -1;
 }
 
-int open_field_addendum(int section, int from_field, int start_line) {
-  make_addenda_resident(section);
-  char reference[sizeof see_attached];
+namespace {
+
+// "See Attached Addendum.", in upper case under the session's upper-case switch.
+void reference_text(char (&reference)[sizeof see_attached]) {
   snprintf(reference, sizeof reference, "%s", see_attached);
   if (session && session->upper_case)
     for (char* p = reference; *p; p++) *p = char(char_upper(uint8_t(*p)));
+}
+
+// The field of a section that was not imported: it shows the reference while the
+// addendum has text and its own text is empty or the reference; it loses the reference
+// when the addendum has none.
+void keep_reference(const FieldDef& f, int section, const char* reference) {
+  int has_text = section_has_text(section);
+  const char* value = field_value(f) ? field_value(f) : "";
+  if (has_text && (!value[0] || same_text_nocase(value, reference)))
+    set_field_text(f, reference);
+  else if (!has_text && same_text_nocase(value, reference))
+    set_field_text(f, "");
+}
+
+// Makes the page of the section's field current with its fields when the current menu
+// shows it, else the menu's first page. The field's index there, or -1.
+int take_section_page(int section) {
+  char letter = 0, key = 0;
+  int page_digit = 0, field = 0, page = 0, index = -1;
+  if (sscanf(addendum_sections[section].identity, "%c%c-%d-%d", &letter, &key, &page_digit,
+             &field) == 4 &&
+      letter == menu_letter(walk.current_menu) && page_digit >= 1 && field >= 1) {
+    int p = first_page_of(static_cast<uint8_t>(key)) + page_digit - 1;
+    if (p < last_walk_page() + 1 && walk.pages[p].section_key == key &&
+        field <= count_fields(walk.pages[p].fields)) {
+      page = p;
+      index = field - 1;
+    }
+  }
+  walk.current_page = page;
+  walk.current_section = walk.pages[page].section_key;
+  walk.page_number = page - first_page_of(static_cast<uint8_t>(walk.current_section));
+  page_fields = walk.pages[page].fields;
+  page_areas = walk.pages[page].areas;
+  return index;
+}
+
+}  // namespace
+
+int open_field_addendum(int section, int from_field, int start_line) {
+  make_addenda_resident(section);
+  char reference[sizeof see_attached];
+  reference_text(reference);
   FieldDef* f = from_field && page_fields && walk.current_field >= 0
                     ? &page_fields[walk.current_field] : nullptr;
   TextEditor saved = text_editor;
@@ -1168,8 +1212,6 @@ int open_field_addendum(int section, int from_field, int start_line) {
     char joined[text_buffer_size];
     int cost = addendum_as_field_text(section, joined, sizeof joined);
     int has_text = section_has_text(section);
-    const char* value = field_value(*f) ? field_value(*f) : "";
-    int show_reference = has_text && (!value[0] || same_text_nocase(value, reference));
     int imported = 0;
     if (has_text && cost < f->width) {
       int yes = session && session->addendum_import;
@@ -1187,10 +1229,7 @@ int open_field_addendum(int section, int from_field, int start_line) {
         imported = 1;
       }
     }
-    if (!imported) {
-      if (show_reference) set_field_text(*f, reference);
-      else if (same_text_nocase(value, reference) && !has_text) set_field_text(*f, "");
-    }
+    if (!imported) keep_reference(*f, section, reference);
   }
   restore_window(window_box);
   if (f) give_back_field(saved, *f);
@@ -1213,7 +1252,15 @@ void addendum_sections_list(void) {
     int chosen = pick_from_list(12, 2, 68, 23, "ADDENDUM WRITER SECTIONS", pointers, last_chosen);
     if (chosen < 0) return;
     last_chosen = chosen;
+    int field = take_section_page(chosen);
     open_field_addendum(chosen, 0, -1);
+    // The section's field follows its addendum, as when the writer is left from the field.
+    if (field >= 0) {
+      ensure_page_screens();
+      char reference[sizeof see_attached];
+      reference_text(reference);
+      keep_reference(page_fields[field], chosen, reference);
+    }
   }
 }
 

@@ -248,8 +248,8 @@ int typed_count_limit(void) {
   return document_count(path);
 }
 
-// A digit or comma for the number list; a number beyond the file's count is refused.
-void add_number_key(uint16_t key) {
+// A digit or comma for the number list; a number beyond count documents is refused.
+void add_number_key_within(uint16_t key, int count) {
   size_t n = strlen(seq.numbers);
   if (n >= size_t(number_list_size)) {
     beep();
@@ -258,7 +258,7 @@ void add_number_key(uint16_t key) {
   if (key != ',') {
     const char* last = strrchr(seq.numbers, ',');
     int value = atoi(last ? last + 1 : seq.numbers) * 10 + (key - '0');
-    if (value > typed_count_limit()) {
+    if (value > count) {
       beep();
       return;
     }
@@ -266,6 +266,9 @@ void add_number_key(uint16_t key) {
   seq.numbers[n] = char(key);
   seq.numbers[n + 1] = 0;
 }
+
+// The same in a key sequence, against the current field's file (or the scrap file).
+void add_number_key(uint16_t key) { add_number_key_within(key, typed_count_limit()); }
 
 int first_typed_number(void) { return first_typed_number_in(seq.numbers, max_documents); }
 
@@ -760,13 +763,7 @@ int view_documents(const char* path, int scraps) {
       first = key == key_home ? 0 : last_page;
       redraw = 1;
     } else if ((key >= '0' && key <= '9') || key == ',') {
-      size_t n = strlen(seq.numbers);
-      if (n < size_t(number_list_size)) {
-        seq.numbers[n] = char(key);
-        seq.numbers[n + 1] = 0;
-      } else {
-        beep();
-      }
+      add_number_key_within(key, count);
     } else if (key == key_backspace) {
       size_t n = strlen(seq.numbers);
       if (n) seq.numbers[n - 1] = 0;
@@ -1020,6 +1017,15 @@ int store_documents(FieldDef* fields, TextArea* areas, int index) {
   return index;
 }
 
+void clear_document_recall(void) {
+  // A sequence still open loses its placeholders and marks, as a cancel would.
+  if (seq.state != seq_idle) {
+    unmark();
+    end_sequence();
+  }
+  memset(&seq, 0, sizeof seq);
+}
+
 void release_document_locks(const char*) {
   release_document_lock();
   release_scrap_lock();
@@ -1031,4 +1037,5 @@ void register_document_commands(void) {
   text_document_recalling = document_recalling;
   page_editor_commands.store_documents = store_documents;
   page_editor_commands.release_document_locks = release_document_locks;
+  walk_commands.clear_document_recall = clear_document_recall;
 }

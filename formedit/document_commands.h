@@ -17,6 +17,9 @@ int document_recalling(void);
 // The page editor's F6 command: the documents of the number list (or the chosen
 // number) go into the field at index and the fields after it. Returns the field index.
 int store_documents(FieldDef* fields, TextArea* areas, int index);
+// Before the comparables and listing commands leave the page: a key sequence still open
+// ends (its placeholders removed), and no number list or chosen document is left over.
+void clear_document_recall(void);
 // Leaving a field: the locks of its document file and of the scrap file go.
 void release_document_locks(const char* identity);
 

@@ -159,23 +159,28 @@ void build_extract_path(char* out, const char* typed) {
 
 namespace {
 
-// The box with its shadow; the frame lies over (9,11)-(14,66).
+// The box with its shadow; the frame lies over (9,11)-(14,66), so a row is blanked
+// inside it from column 12 to 65.
 constexpr Box dialog_box{9, 11, 15, 67};
-constexpr int question_row = 11, question_col = 14;
+constexpr int frame_right = dialog_box.right - 1;
+constexpr int inside_width = frame_right - dialog_box.left - 1;
+constexpr int question_row = 11, question_col = 13;
+// The widest answer, the report name behind its question, ends inside the frame.
+static_assert(question_col + sizeof "Report Name:" + 40 <= frame_right);
 
 void show_error(const char* text, int row, int col) {
   put_text(row, col, text, 10);
   beep();
   get_key();
   set_cursor(row, dialog_box.left + 1);
-  fill_chars(dialog_box.right - dialog_box.left - 1, ' ', 11);
+  fill_chars(inside_width, ' ', 11);
 }
 
 // One question on the dialog's question row; 0 for Esc or (unless empty_ok) an empty
 // answer.
 int ask(const char* question, int width, const char* prefill, char* out, int empty_ok) {
   set_cursor(question_row, dialog_box.left + 1);
-  fill_chars(dialog_box.right - dialog_box.left - 1, ' ', 11);
+  fill_chars(inside_width, ' ', 11);
   put_text(question_row, question_col, question, 11);
   int col = question_col + static_cast<int>(strlen(question)) + 1;
   set_cursor(question_row, col);

@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
   page_editor_commands.extract_comparable = extract_comparable;
   page_editor_commands.extract_section = extract_section;
   register_sketch_menu();
+  // A command no part registered is a build fault: it stops the program at once, named.
+  if (const char* missing = missing_walk_command()) {
+    char text[64];
+    snprintf(text, sizeof text, "%s()", missing);
+    exit_with_message(1, text);
+  }
 
   // 2. Video memory of a colour or monochrome adapter.
   choose_video_segment();

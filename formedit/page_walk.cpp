@@ -2,6 +2,7 @@
 // backward through pages, sections and menus; the automatic save; drawing a page; the
 // screens a page needs; the grid pages' dividers and start fields; ZAP of a page; the
 // pick list and the technical-data screen.
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "console/session_block.h"
 #include "console/strings.h"
 #include "engine/addenda.h"
+#include "engine/form_files.h"
 #include "engine/form_tables.h"
 #include "engine/report_file.h"
 #include "engine/screens.h"
@@ -21,6 +23,7 @@
 #include "formedit/page_editor.h"
 #include "formedit/text_editor.h"
 #include "formedit/walk.h"
+#include "platform/dos_files.h"
 #include "platform/video.h"
 
 namespace {
@@ -271,6 +274,15 @@ constexpr GridStart grid_starts[] = {
 WalkState walk = initial_walk_state();
 WalkCommands walk_commands = {};
 
+const char* missing_walk_command(void) {
+  if (!walk_commands.grid_zap_column) return "grid_zap_column";
+  if (!walk_commands.grid_page_key) return "grid_page_key";
+  if (!walk_commands.addendum_sections) return "addendum_sections";
+  if (!walk_commands.sketch_menu) return "sketch_menu";
+  if (!walk_commands.clear_document_recall) return "clear_document_recall";
+  return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Menus
 
@@ -360,8 +372,10 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
     draw_page(page.texts, page.fields, page.areas);
 
     // Coming up from the next page: the editor starts behind the last editable field,
-    // which puts up the end-of-page prompt at once.
-    if (result == -1) walk.start_field = kept_editable >= 0 ? kept_editable : walk.editable_count;
+    // which puts up the end-of-page prompt at once. The count kept from a grid page only
+    // means something on a grid page; any other page uses its own.
+    if (result == -1)
+      walk.start_field = walk.grid_column && kept_editable >= 0 ? kept_editable : walk.editable_count;
 
     // Browse mode: the page is shown and the end-of-page prompt follows at once.
     if (result == key_esc || result == key_pgup || result == key_pgdn) {
@@ -591,15 +605,33 @@ int pick_from_list(int left, int top, int right, int bottom, const char* title,
 // ---------------------------------------------------------------------------------------
 // The technical-data screen
 
+namespace {
+unsigned capped_unsigned(unsigned long long n) {
+  return n > UINT_MAX ? UINT_MAX : static_cast<unsigned>(n);
+}
+}  // namespace
+
 void show_about_box(void) {
   clear_screen(colour_page);
   set_cursor(0, 0);
   console_printf("Form: %s", "RESIDENTIAL APPRAISAL FIELD REVIEW REPORT");
   console_printf("\nCompile version: %s", "022792");
-  console_printf("\nRelease version: %s", "1.63.??");
-  // There is no 64 KB near heap, stack segment or DOS memory arena to measure here.
-  console_printf("\n\nHeap: \n_memavl()=%u \nstackavail()=%u \nsbrk(0)=%u", 0u, 0u, 0u);
-  console_printf("\n\nFree system memory: %ld   \nds=%u \ncs=%u", 0L, 0u, 0u);
+  console_printf("\nRelease version: %s", release_version);
+  // The near heap is the budgeted heap of the field buffers: its free bytes and its top.
+  // Without a budget it is bounded by the host's memory. The figures are 16-bit wide on
+  // DOS; here they are capped at what the format can show.
+  unsigned long long host_free = dos_largest_free_memory();
+  size_t used = near_heap_used();
+  unsigned long long heap_free =
+      near_heap_limit ? (near_heap_limit > used ? near_heap_limit - used : 0) : host_free;
+  console_printf("\n\nHeap: \n_memavl()=%u \nstackavail()=%u \nsbrk(0)=%u",
+                 capped_unsigned(heap_free), capped_unsigned(dos_stack_available()),
+                 capped_unsigned(used));
+  // ds and cs have no meaning outside a segmented program: they stay 0.
+  console_printf("\n\nFree system memory: %ld   \nds=%u \ncs=%u",
+                 host_free > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX
+                                                                       : static_cast<long>(host_free),
+                 0u, 0u);
   console_printf("\n\nScreen Swap Location: %s",
                  load_table[0].expanded_handle != -1 ? "EMS" : screen_swap_path);
   console_printf("\n\nAW Swap Location: %s",

@@ -95,7 +95,7 @@ void register_page_drawn_hooks(const PageHookEntry* table);
 void run_page_drawn_hooks(int page_number, char section_key);
 
 // Commands of other parts that the walk, the menus and the end-of-page prompt call. Each
-// is null until its part is built; a null command does nothing.
+// part registers its own at start-up, which ends with an error when one is left empty.
 struct WalkCommands {
   void (*grid_zap_column)(void);         // Alt-Z on a grid page, after the confirmation
   void (*grid_page_key)(int key);        // PgUp, PgDn at the end-of-page prompt
@@ -104,6 +104,8 @@ struct WalkCommands {
   void (*clear_document_recall)(void);   // before the comparables and listing commands
 };
 extern WalkCommands walk_commands;
+// Name of the first walk command that no part has registered, or null when all are.
+const char* missing_walk_command(void);
 
 // The report saved to its file (not a final save) and the addendum file written, retried
 // with the "Error writing" prompt until it succeeds or the user gives up.

@@ -29,6 +29,9 @@ void keyboard_init_script(const char* path);
 // Headless: gives the key that was looked at but not taken back to the shared script,
 // so that the next process reading it (a child, or the next program) types it.
 void keyboard_give_back(void);
+// Headless: the script from its start again with no key typed, for tests that each
+// read their own part of one script in any order.
+void keyboard_restart_script(void);
 
 // platform.cpp
 int signal_wake_fd(void);           // readable after a signal that needs attention

@@ -110,6 +110,13 @@ struct dos_disk_free { uint16_t sectors_per_cluster, available_clusters,
                        bytes_per_sector, total_clusters; };
 void dos_get_disk_free(int drive, dos_disk_free* out);   // drive 0 = current, 1 = A
 
+// Memory figures of the technical-data screens, from the host: the largest block of
+// memory that could be allocated (the host's available memory, where DOS answered its
+// largest free block) and the stack left below the caller (the stack limit less the
+// depth in use). Bytes; 0 when the host does not tell.
+unsigned long long dos_largest_free_memory(void);
+unsigned long long dos_stack_available(void);
+
 // Device control, function 9 (is a drive remote): the device attribute word, bit 12
 // set for a network drive (KAVIR_REMOTE_DRIVES); -15 for an unmapped drive.
 long dos_ioctl_remote(int drive);                          // drive 0 = current, 1 = A

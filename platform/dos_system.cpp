@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <pthread.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 uint16_t dos_version(void) { return 5; }   // 5.0: major 5 in the low byte, minor 0
 
@@ -93,6 +95,27 @@ void dos_get_disk_free(int drive, dos_disk_free* out) {
   out->bytes_per_sector = 512;
   out->total_clusters = uint16_t(total / spc > 65535 ? 65535 : total / spc);
   out->available_clusters = uint16_t(avail / spc > 65535 ? 65535 : avail / spc);
+}
+
+unsigned long long dos_largest_free_memory(void) {
+  long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size);
+}
+
+unsigned long long dos_stack_available(void) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* low = nullptr;
+  size_t size = 0;
+  int ok = pthread_attr_getstack(&attr, &low, &size) == 0;
+  pthread_attr_destroy(&attr);
+  if (!ok) return 0;
+  // The stack grows down from low + size: what lies between here and low is left.
+  char here = 0;
+  uintptr_t at = reinterpret_cast<uintptr_t>(&here), bottom = reinterpret_cast<uintptr_t>(low);
+  if (at <= bottom || at > bottom + size) return 0;
+  return at - bottom;
 }
 
 // Local drives answer 0; the drives of KAVIR_REMOTE_DRIVES have bit 12 (remote) set.

@@ -208,6 +208,11 @@ void keyboard_init_script(const char* path) {
   }
 }
 
+void keyboard_restart_script(void) {
+  if (script_fd >= 0) lseek(script_fd, 0, SEEK_SET);
+  have_key = just_read = typed_length = 0;
+}
+
 void keyboard_give_back(void) {
   if (!have_key) return;
   lseek(script_fd, -typed_length, SEEK_CUR);

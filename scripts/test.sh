@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the suite and runs every test. With --sanitize the build and the tests run
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Installs the Debian packages the
-# build and the tests need when they are missing.
+# Builds the suite and runs every test, then the unit tests again, each file in one
+# process in shuffled order. With --sanitize the build and the tests run under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs the Debian packages the build
+# and the tests need when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -18,4 +19,6 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 --no-tests=error
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -LE shuffled --no-tests=error
+# The unit tests once more, each file in one process in shuffled order.
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -L shuffled --no-tests=error

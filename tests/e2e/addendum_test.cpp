@@ -108,6 +108,25 @@ TEST_F(Addendum, TypingPastTheFieldOpensTheAddendum) {
     EXPECT_NE(text.find("word" + std::to_string(10 + i)), std::string::npos) << i;
 }
 
+// A section chosen from the section menu's list works on its field's page: the Legal
+// Description shows the reference once its addendum has text, and is emptied again
+// when the addendum is emptied.
+TEST_F(Addendum, TheSectionsListKeepsTheFieldInStep) {
+  // AA-1-6, a text area: its first line.
+  const TextArea& legal = menu_a_pages[0].areas[menu_a_pages[0].fields[5].area];
+  auto first_line = [&](const Snapshot& snap) {
+    return trim(snap.text(legal.first_row, legal.first_col, legal.first_width));
+  };
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}Lot 7 of Block 9{Esc}{Esc}a{dump}"
+                         "{F1}{Alt-A}a{Enter}{Ctrl-Y}{Esc}{Esc}a{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(indicator(s[0]), "AA-1-1") << s[0].screen();
+  EXPECT_EQ(first_line(s[0]), "See Attached Addendum.") << s[0].screen();
+  EXPECT_EQ(first_line(s[1]), "") << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // F6 in the writer: the documents of the section's field, by number, at the cursor.
 TEST_F(Addendum, DocumentsRecalledIntoTheAddendum) {
   RunResult none = formedit("{F1}{Alt-A}a{Enter}{F6}{dump}{Esc}{Esc}{F3}Y");

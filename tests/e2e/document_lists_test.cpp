@@ -127,6 +127,25 @@ TEST_F(Documents, NumbersBeyondTheCountAreRefused) {
   EXPECT_TRUE(s[0].contains("VIEW DOCUMENTS (BQ-1-1), 2 Available")) << s[0].screen();
 }
 
+// The list's own number entry refuses a number beyond the documents too, however many
+// digits make it: 9 and the 0 of 10 beep, and Enter takes the 1 that is left.
+TEST_F(Documents, TheListRefusesNumbersBeyondTheCount) {
+  ASSERT_NO_FATAL_FAILURE(store_two());
+  RunResult r = formedit(to_lender + "{F6}{Enter}9{dump}10{dump}{Enter}{dump}{F3}Y",
+                         {"OTHER.FRR", "create"});
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u) << r.err;
+  auto entry = [](const Snapshot& snap) {
+    auto at = snap.find("Enter Document Number:");
+    return at.first < 0 ? std::string("(no entry)") : trim(snap.text(at.first, at.second + 23, 10));
+  };
+  EXPECT_EQ(entry(s[0]), "") << s[0].screen();
+  EXPECT_EQ(entry(s[1]), "1") << s[1].screen();
+  EXPECT_FALSE(s[2].contains("VIEW DOCUMENTS"));
+  EXPECT_EQ(lender(s[2]), "Alpha Bank__________") << s[2].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // A marked block becomes a scrap; Shift-F6 with its number puts it in at the cursor of
 // another field.
 TEST_F(Documents, AMarkedBlockIsSavedAndInsertedAsAScrap) {

@@ -83,6 +83,23 @@ TEST_F(Extract, MissingReportAskedAgain) {
   EXPECT_EQ(r.exit_code, 0) << r.err << r.last().screen();
 }
 
+// The dialog's frame stays whole while a question is asked and after an error line is
+// cleared: the blanked rows end inside the borders.
+TEST_F(Extract, TheDialogKeepsItsFrame) {
+  RunResult r = formedit("{F1}{PgDn}b{Alt-X}{dump}NOPE{Enter}{Enter}{dump}{Esc}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  for (const Snapshot& snap : {s[0], s[1]}) {
+    ASSERT_NE(snap.text(11, 0, 80).find("Report Name:"), std::string::npos) << snap.screen();
+    for (int row = 10; row <= 13; ++row) {
+      EXPECT_EQ(snap.text(row, 11, 1), "│") << row << "\n" << snap.screen();
+      EXPECT_EQ(snap.text(row, 66, 1), "│") << row << "\n" << snap.screen();
+    }
+  }
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // The invoice section: the lines come over and the leave hooks recompute the total.
 TEST_F(Extract, SectionRunsTheLeaveHooks) {
   ASSERT_NO_FATAL_FAILURE(make_other());

@@ -141,6 +141,32 @@ TEST_F(Walk, UpFromTheFirstFieldGoesBackWithThePrompt) {
   EXPECT_EQ(indicator(s[1]), "AA-1-" + std::to_string(count_fields(menu_a_pages[0].fields)));
 }
 
+// Up from the first field of a grid page into a page that is not a grid (the last page of
+// Menu A, the last single-family comments page) shows that page's prompt, and Up at the
+// prompt lands on that page's own last editable field.
+TEST_F(Walk, UpFromAGridIntoAnOrdinaryPage) {
+  auto last_editable = [](const PageDef& page) {
+    int last = 0;
+    for (int i = 0; !is_field_end(page.fields[i]); ++i)
+      if (field_takes_cursor(page.fields[i])) last = i + 1;
+    return last;
+  };
+  struct Case { const char* keys; const PageDef& page; const char* position; };
+  const Case cases[] = {
+      {"{F1}{PgDn}a", menu_a_pages[menu_a_page_count - 1], "AQ-2-"},
+      {"{F1}{PgDn}f", menu_b_pages[mb_mf_grid - 1], "BE-4-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunResult r = formedit(std::string(c.keys) + "{Up}{dump}{Up}{dump}{F3}Y");
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_TRUE(prompt_shown(s[0])) << s[0].screen();
+    EXPECT_FALSE(prompt_shown(s[1]));
+    EXPECT_EQ(indicator(s[1]), c.position + std::to_string(last_editable(c.page)));
+  }
+}
+
 // Each section of a shared grid page starts in its own column: section C of Menu B is
 // comparable 2's column, field 48.
 TEST_F(Walk, GridSectionsStartInTheirColumn) {
@@ -423,6 +449,36 @@ TEST_F(Walk, TechnicalDataShowsTheSwapLocations) {
   EXPECT_TRUE(b.contains("Screen Swap Location: C:\\KAVIR\\DAT\\TEST.S$$")) << b.screen();
   EXPECT_TRUE(b.contains("AW Swap Location: C:\\KAVIR\\DAT\\TEST.A$$")) << b.screen();
   EXPECT_FALSE(b.contains("EMS"));
+}
+
+// The number printed after label on the screen, or -1 when the label is not there.
+long long figure_after(const Snapshot& s, const std::string& label) {
+  auto [row, col] = s.find(label);
+  if (row < 0) return -1;
+  std::string rest = s.row(row).substr(col + label.size());
+  size_t digits = rest.find_first_not_of("0123456789");
+  if (digits == 0) return -1;
+  return std::stoll(rest.substr(0, digits));
+}
+
+// The technical-data screen shows the release of the version file beside the programs,
+// and memory figures of this run: the near heap's free bytes and its break add up to its
+// budget, and there is stack and system memory left.
+TEST_F(Walk, TechnicalDataShowsTheReleaseAndMemoryOfThisRun) {
+  write_file(home.file("c/FRR_MAP.FMI"),
+             std::string("MAP\x1A") + "1 map\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\n1.64.02\r\n");
+  RunOptions in_c;
+  in_c.cwd = home.file("c");
+  RunResult r = formedit("{F1}{Alt-T}{dump}x{F3}", {"TEST.FRR"}, {{"KAVIR_NEAR_HEAP", "60000"}}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const Snapshot& s = snaps(r, 1).at(0);
+  EXPECT_TRUE(s.contains("Release version: 1.64.02")) << s.screen();
+  long long avail = figure_after(s, "_memavl()="), brk = figure_after(s, "sbrk(0)=");
+  EXPECT_GT(avail, 0) << s.screen();
+  EXPECT_GE(brk, 0);
+  EXPECT_EQ(avail + brk, 60000);
+  EXPECT_GT(figure_after(s, "stackavail()="), 0);
+  EXPECT_GT(figure_after(s, "Free system memory: "), 0);
 }
 
 }  // namespace

@@ -14,6 +14,13 @@
 #include "console/session_block.h"
 #include "formedit/document_commands.h"
 #include "formedit/documents.h"
+#include "formedit/grid_calc.h"
+#include "formedit/addendum_writer.h"
+#include "formedit/page_editor.h"
+#include "formedit/sketch.h"
+#include "formedit/text_editor.h"
+#include "formedit/walk.h"
+#include "console/keys.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -171,6 +178,46 @@ TEST_F(DocumentFile, AReplaceThatFailsKeepsTheOldFile) {
   EXPECT_EQ(bytes(doc_path), before);
   EXPECT_FALSE(fs::exists(host(temp_path)));
   dos_set_attr(doc_path, 0);
+}
+
+// The comparables and listing commands clear the document recall through their walk
+// command: every walk command is registered by its part (start-up refuses a gap), and
+// clearing ends a sequence that is still open, its placeholder gone from the text.
+TEST(DocumentRecall, TheWalkCommandEndsAnOpenSequence) {
+  walk_commands = {};
+  register_page_hooks();
+  register_addendum_writer();
+  register_sketch_menu();
+  EXPECT_STREQ(missing_walk_command(), "clear_document_recall");
+  register_document_commands();
+  EXPECT_EQ(missing_walk_command(), nullptr);
+
+  // A one-field page: the field the sequence starts in.
+  static char value[21] = "";
+  static FieldDef fields[2] = {};
+  fields[0].type = ft_text;
+  fields[0].width = 20;
+  fields[0].data_row = 3;
+  fields[0].data_col = 10;
+  bind_field_value(fields[0], value);
+  fields[1].type = field_end_type;
+  static TextArea areas[1] = {{20, 3, 10, 20, 20, 0, 0, 0, 0}};
+  page_fields = fields;
+  page_areas = areas;
+  select_menu(0);
+  walk.current_field = 0;
+  screen_convert(&areas[0]);
+  text_editor.text[0] = 0;
+  init_text("ab");
+
+  document_keys(key_f6);
+  document_keys('1');
+  ASSERT_TRUE(document_sequence_active());
+  ASSERT_NE(std::string(text_editor.text), "ab");   // the placeholder is in the text
+  walk_commands.clear_document_recall();
+  EXPECT_FALSE(document_sequence_active());
+  EXPECT_STREQ(text_editor.text, "ab");
+  walk_commands = {};
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "console/keys.h"
 #include "console/save_retry.h"
 #include "console/screen.h"
+#include "platform/console_host.h"
 #include "platform/platform.h"
 #include "platform/video.h"
 
@@ -50,6 +51,20 @@ void skip_script_to(uint16_t marker) {
   while (get_key() != marker) {
   }
 }
+
+// Tests that read the key script: each starts from the script's beginning with an empty
+// key stack and no printer output (skipping over {prtsc} prints), whatever ran before
+// it, and skips to its own part.
+struct ScriptReader : ::testing::Test {
+  void SetUp() override {
+    keyboard_restart_script();
+    clear_keys();
+    fs::remove(work_dir / "prn.txt");
+  }
+};
+using GetKey = ScriptReader;
+using SaveReportWithRetry = ScriptReader;
+using WaitKeyOrSeconds = ScriptReader;
 
 std::string screen_text(int row, int col, int length) {
   std::string text;
@@ -124,7 +139,7 @@ TEST(PromptKey, FoldingExtendedKeysAndRefusals) {
   }
 }
 
-TEST(GetKey, ServesPrintScreenWhileWaitingAndReturnsKeyboardKeys) {
+TEST_F(GetKey, ServesPrintScreenWhileWaitingAndReturnsKeyboardKeys) {
   skip_script_to(key_f9);
   install_print_screen_hook();
   put_text(0, 0, "PRINTED SCREEN", 9);
@@ -180,7 +195,7 @@ std::string snapshot_row_23(const fs::path& file) {
   return row;
 }
 
-TEST(SaveReportWithRetry, RetriesUntilWrittenThenSavesAddenda) {
+TEST_F(SaveReportWithRetry, RetriesUntilWrittenThenSavesAddenda) {
   skip_script_to(key_f10);
   failures_left = 2;
   save_calls = addenda_calls = 0;
@@ -197,7 +212,7 @@ TEST(SaveReportWithRetry, RetriesUntilWrittenThenSavesAddenda) {
   EXPECT_EQ(video_memory[(23 * 80 + 2) * 2 + 1], colour_attr(11));
 }
 
-TEST(SaveReportWithRetry, AbortStillSavesAddenda) {
+TEST_F(SaveReportWithRetry, AbortStillSavesAddenda) {
   clear_keys();
   failures_left = 100;
   save_calls = addenda_calls = 0;
@@ -207,7 +222,7 @@ TEST(SaveReportWithRetry, AbortStillSavesAddenda) {
   EXPECT_EQ(addenda_calls, 1);
 }
 
-TEST(WaitKeyOrSeconds, AWaitingKeyEndsTheWaitAndIsDropped) {
+TEST_F(WaitKeyOrSeconds, AWaitingKeyEndsTheWaitAndIsDropped) {
   skip_script_to(key_f8);
   using clock = std::chrono::steady_clock;
   clock::time_point start = clock::now();

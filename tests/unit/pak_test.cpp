@@ -270,8 +270,11 @@ int rec_write(const void* p, unsigned n) { return printed.append(static_cast<con
 
 fs::path root;
 
-struct Interpreter : ::testing::Test {
-  static void SetUpTestSuite() {
+// Drive C: and the headless console, once for the whole process: the drive table is
+// read once, so every suite must see the same folder whatever order they run in.
+class Drive : public ::testing::Environment {
+ public:
+  void SetUp() override {
     root = fs::temp_directory_path() / ("pak_test." + std::to_string(std::random_device()()));
     fs::remove_all(root);
     fs::create_directories(root / "c");
@@ -281,8 +284,19 @@ struct Interpreter : ::testing::Test {
     unsetenv("KAVIR_SCREEN");
     plat_init();
   }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  void TearDown() override { fs::remove_all(root); }
+};
+::testing::Environment* const drive = ::testing::AddGlobalTestEnvironment(new Drive);
+
+int saves;
+
+// Every test starts from a fresh print state, the recording services, no session block
+// and no pending keys, whatever the test before it left.
+struct Interpreter : ::testing::Test {
   void SetUp() override {
+    session = nullptr;
+    saves = 0;
+    clear_keys();
     reset_print_state(&st, &pr);
     st.order_f = 'N';
     st.queue_f = 'F';
@@ -445,7 +459,6 @@ TEST_F(Interpreter, ResumeContinuesAfterTheProgramRun) {
 }
 
 SessionBlock session_for_queue;
-int saves;
 
 TEST_F(Interpreter, QueueRunsTheQueueScriptInstead) {
   memset(&session_for_queue, 0, sizeof session_for_queue);
