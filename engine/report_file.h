@@ -103,6 +103,15 @@ int save_report(const char* path, int final_save);
 // save_report; with KeepBackup set, the report it replaces becomes the backup file.
 int save_report_with_backup(const char* path, int final_save);
 
+// --- The lock of a report open for editing ----------------------------------------------
+// Takes the record lock that marks the report at path open for editing, held until the
+// program ends and carried over to the new file at every save: 1 taken (or nothing to
+// lock yet: a new report is locked at its first save; or a drive without locking),
+// 0 another session holds it, -1 access to the file is denied.
+int lock_report(const char* path);
+// Tells the user the report is in use elsewhere and goes back to the file selector.
+[[noreturn]] void stop_report_in_use(void);
+
 // --- Work files -------------------------------------------------------------------------------
 void init_work_files(int check_disk_space);
 void free_work_files(void);

@@ -105,6 +105,16 @@ int main(int argc, char** argv) {
   snprintf(report_file_name, sizeof report_file_name, "%s", name);
   create_report = argc > 2 && strcasecmp(argv[2], "create") == 0;
 
+  // The report is this session's alone while it is edited: a second session is sent
+  // back to the file selector before it touches any file.
+  if (argc > 1) {
+    char report_path[80];
+    build_report_path(report_path);
+    int lock = lock_report(report_path);
+    if (lock == 0) stop_report_in_use();
+    if (lock < 0) exit_with_message(255, "Access Denied");
+  }
+
   // 6. Work buffers, expanded memory, addendum line pool, swap files, disk space.
   init_work_files(1);
 
