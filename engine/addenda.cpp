@@ -390,7 +390,19 @@ int read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int 
   return in.failed ? 0 : 1;
 }
 
-void save_addenda(void) {
+namespace {
+
+// The first text line of a section that holds text of its own, or -1.
+int section_text(int section) {
+  make_addenda_resident(section);
+  int t = first_text_line(section, 1);
+  if (t == -1 || (!pool_line(t).text[0] && pool_line(t).next == -1)) return -1;
+  return t;
+}
+
+}  // namespace
+
+int save_addenda(void) {
   put_text(24, 0, blank_22, 11);
   put_text(24, 1, "Saving...(   )", 5);
   int remembered = -1;
@@ -401,42 +413,48 @@ void save_addenda(void) {
   build_addenda_path(path, 0);
   build_temp_path(temp, path);
   uint8_t ok = 0;
-  long h = file_create(&ok, temp);
-  if (ok) {
-    ReportStream out;
-    stream_over_file(&out, int(h));
-    int written = stream_put(&out, addendum_file_version);
-    int any_text = 0;
-    for (int i = 0; written && addendum_sections[i].identity; i++) {
-      AddendumSection& sec = addendum_sections[i];
-      print_at(24, 11, 5, "%3d", i);
-      make_addenda_resident(i);
-      int t = first_text_line(i, 1);
-      if (t == -1 || (!pool_line(t).text[0] && pool_line(t).next == -1)) {
-        written = write_empty_record(&out);
-        continue;
+  int saved = 0;
+  int any_text = 0;
+  for (int i = 0; addendum_sections[i].identity && !any_text; i++) any_text = section_text(i) != -1;
+  if (!any_text) {
+    // An addendum file without any text is not kept at all.
+    file_delete(&ok, path);
+    saved = dos_get_attr(path) < 0;
+  } else {
+    long h = file_create(&ok, temp);
+    if (ok) {
+      ReportStream out;
+      stream_over_file(&out, int(h));
+      int written = stream_put(&out, addendum_file_version);
+      for (int i = 0; written && addendum_sections[i].identity; i++) {
+        AddendumSection& sec = addendum_sections[i];
+        print_at(24, 11, 5, "%3d", i);
+        if (section_text(i) == -1) {
+          written = write_empty_record(&out);
+          continue;
+        }
+        AddendumLine& first = pool_line(sec.first_line);
+        if (sec.kind == 2) first.flags |= line_first_of_kind_2;
+        else first.flags &= uint8_t(~line_first_of_kind_2);
+        int k = sec.first_line;
+        for (int steps = 0; written && k != -1 && steps < line_pool_size; steps++) {
+          written = write_record(&out, pool_line(k));
+          k = pool_line(k).next;
+        }
       }
-      any_text = 1;
-      AddendumLine& first = pool_line(sec.first_line);
-      if (sec.kind == 2) first.flags |= line_first_of_kind_2;
-      else first.flags &= uint8_t(~line_first_of_kind_2);
-      int k = sec.first_line;
-      for (int steps = 0; written && k != -1 && steps < line_pool_size; steps++) {
-        written = write_record(&out, pool_line(k));
-        k = pool_line(k).next;
-      }
-    }
-    written = written && stream_flush(&out);
-    // The new file takes the old one's place only once it is whole and on the disk; an
-    // addendum file without any text is not kept at all.
-    written = written && (!any_text || dos_commit(int(h)) == 0);
-    file_close(&ok, int(h));
-    if (written && !any_text) {
-      file_delete(&ok, temp);
-      file_delete(&ok, path);
-    } else if (!written || dos_replace(temp, path) != 0) {
-      file_delete(&ok, temp);
+      // The new file takes the old one's place only once it is whole and on the disk.
+      written = written && stream_flush(&out) && dos_commit(int(h)) == 0;
+      file_close(&ok, int(h));
+      if (written && dos_replace(temp, path) == 0) saved = 1;
+      else file_delete(&ok, temp);
     }
   }
   if (remembered >= 0) make_addenda_resident(remembered);
+  return saved;
+}
+
+int save_addenda_named(char* path) {
+  if (save_addenda()) return 1;
+  build_addenda_path(path, 0);
+  return 0;
 }

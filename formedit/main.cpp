@@ -46,7 +46,7 @@ void hang_up(void) {
 void emergency_save(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda);
+  save_report_with_retry(save_report, path, 1, save_addenda_named);
 }
 
 // The editing position a report was saved at: its menu, and its section and page when

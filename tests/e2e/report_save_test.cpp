@@ -158,7 +158,7 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
   fs::create_directories(keep);
   write_bytes(keep + "/TEST.FRR", old_report);
   write_bytes(keep + "/TEST.FRA", old_addenda);
-  write_file(home.file("keys"), "{F3}R{dump}A");
+  write_file(home.file("keys"), "{F3}R{dump}A{dump}A");
   poke_text(area, add_path + 3, "\\KAVIR\\DAT\\");   // ADDPATH's directory
   std::string drive = home.file("c");
   std::string script =
@@ -182,6 +182,35 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
   std::vector<Snapshot> shots = parse_snapshots(read_file(home.file("screen")));
   ASSERT_FALSE(shots.empty());
   EXPECT_EQ(shots[0].text(24, 0, 28), "Disk Full!: A=Abort/R=Retry ") << shots[0].screen();
+  // The addendum file that does not fit is not given up silently.
+  ASSERT_GE(shots.size(), 2u);
+  const std::string prompt = "Error writing C:\\KAVIR\\DAT\\TEST.FRA:  A=Abort/R=Retry ";
+  EXPECT_EQ(shots[1].text(23, 4, int(prompt.size())), prompt) << shots[1].screen();
+}
+
+// An addendum file that cannot be written (its temporary name is taken by a folder)
+// stops the save at "Error writing", at F2 in the addendum writer and at the exit,
+// which does not chain away meanwhile; once the way is free, Retry writes it.
+TEST_F(ReportSave, AFailingAddendumSaveIsRetriedUntilWritten) {
+  for (bool at_f2 : {false, true}) {
+    SCOPED_TRACE(at_f2 ? "F2" : "exit");
+    fs::remove(addenda);
+    fs::create_directories(add + "/TEST.$RA");
+    const std::string before = next();
+    LiveRun live(FORMEDIT_BIN, {"TEST.FRR"}, env());
+    live.type(std::string("{F1}{Alt-A}a{Enter}Lot 7") + (at_f2 ? "{F2}{dump}" : "{Esc}{Esc}{F3}Y{dump}"));
+    std::vector<Snapshot> shots = live.wait_snapshots(1);
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string prompt = "Error writing C:\\KAVIR\\ADD\\TEST.FRA:  A=Abort/R=Retry ";
+    EXPECT_EQ(shots[0].text(23, 4, int(prompt.size())), prompt) << shots[0].screen();
+    EXPECT_FALSE(file_exists(addenda));
+    EXPECT_EQ(next(), before) << "chained away before the addenda were written";
+    fs::remove(add + "/TEST.$RA");
+    live.type(std::string("R") + (at_f2 ? "{Esc}{Esc}{F3}Y" : ""));
+    RunResult r = live.finish();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file(addenda).find("Lot 7"), std::string::npos);
+  }
 }
 
 }  // namespace
