@@ -56,6 +56,10 @@ int first_text_line(int section, int skip_defaults);
 // 1 when written.
 int write_resident_group(void);
 
+// Lines of the report's own addendum file that the last load_addenda found no room for
+// in the pool.
+extern int addenda_lines_dropped;
+
 // from_defaults 1 reads the defaults report's addenda; section -1 all sections; path
 // null for the file the report's name and the session block give.
 void load_addenda(int from_defaults, int section, const char* path);

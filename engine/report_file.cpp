@@ -249,15 +249,12 @@ int write_report_file(const char* temp) {
   return written;
 }
 
-// The previous report becomes the backup: copied under the backup's temporary name,
-// flushed, then put in the backup's place, so that the old backup stays whole until
-// then. 0 when the copy could not be made (the old backup is left as it was).
-int keep_backup(const char* report_path) {
-  if (!file_exists(report_path)) return 1;
-  char backup[80], temp[80];
-  build_backup_path(backup, report_path);
-  build_temp_path(temp, backup);
-  long in = dos_open(report_path, dos_open_read);
+}  // namespace
+
+int copy_whole_file(const char* from, const char* to) {
+  char temp[80];
+  build_temp_path(temp, to);
+  long in = dos_open(from, dos_open_read);
   if (in < 0) return 0;
   uint8_t ok = 0;
   long out = file_create(&ok, temp);
@@ -279,9 +276,32 @@ int keep_backup(const char* report_path) {
   dos_close(int(in));
   copied = copied && dos_commit(int(out)) == 0;
   close_handle(int(out));
-  if (copied && dos_replace(temp, backup) == 0) return 1;
+  if (copied && dos_replace(temp, to) == 0) return 1;
   delete_file(temp);
   return 0;
+}
+
+void build_kept_path(char* out, const char* path) {
+  snprintf(out, 80, "%s", path);
+  char* name = out;
+  for (char* p = out; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  char* dot = strchr(name, '.');
+  if (dot && dot[1]) dot[1] = '~';
+  else if (dot) strncat(out, "~", 79 - strlen(out));
+  else strncat(out, ".~", 79 - strlen(out));
+}
+
+namespace {
+
+// The previous report becomes the backup: copied under the backup's temporary name,
+// flushed, then put in the backup's place, so that the old backup stays whole until
+// then. 0 when the copy could not be made (the old backup is left as it was).
+int keep_backup(const char* report_path) {
+  if (!file_exists(report_path)) return 1;
+  char backup[80];
+  build_backup_path(backup, report_path);
+  return copy_whole_file(report_path, backup);
 }
 
 int save_report_file(const char* path, int final_save, int with_backup) {

@@ -27,6 +27,14 @@ void build_entry_path(char* out, int slot, const char* name);
 // first letter of its extension replaced by '$' ("TEST.FRR" -> "TEST.$RR").
 void build_temp_path(char* out, const char* path);
 
+// Where a file that the program cannot keep in full is set aside, whole, before it is
+// saved over: the path with the first letter of its extension replaced by '~'
+// ("TEST.FRR" -> "TEST.~RR", "TEST.FRA" -> "TEST.~RA").
+void build_kept_path(char* out, const char* path);
+// Copies from to to through to's temporary name, so that to is the old or the whole new
+// copy at every moment; 1 when copied.
+int copy_whole_file(const char* from, const char* to);
+
 // --- The report file ------------------------------------------------------------------------
 #pragma pack(push, 1)
 struct ReportHeader {

@@ -59,6 +59,25 @@ Bytes big_addenda(int lines_each) {
   return file;
 }
 
+// An addendum file whose first section holds count lines and the others none.
+Bytes long_first_section(int count) {
+  Bytes file = {2};
+  for (int n = 0; n < count; n++) {
+    std::string text = "line " + std::to_string(n + 1);
+    file.push_back(uint8_t(text.size() + 7));
+    int16_t prev = int16_t(n == 0 ? -1 : n - 1), next = int16_t(n + 1 == count ? -1 : n + 1);
+    for (int16_t v : {prev, next}) {
+      file.push_back(uint8_t(v & 0xFF));
+      file.push_back(uint8_t((v >> 8) & 0xFF));
+    }
+    file.insert(file.end(), text.begin(), text.end());
+    for (uint8_t b : {0, 1, 0}) file.push_back(b);
+  }
+  for (int s = 1; s < 20; s++)
+    for (uint8_t b : {7, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}) file.push_back(b);
+  return file;
+}
+
 void write_bytes(const std::string& path, const Bytes& b) {
   write_file(path, std::string(b.begin(), b.end()));
 }
@@ -211,6 +230,31 @@ TEST_F(ReportSave, AFailingAddendumSaveIsRetriedUntilWritten) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(read_file(addenda).find("Lot 7"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An addendum file with more lines than the pool holds: the user is told at once, the
+// whole file is set aside before anything is saved over it, and the section shows no
+// fewer than zero remaining lines: of the 380 lines of the group, the nine other
+// sections hold one each and keep one in reserve, so 362 are loaded.
+TEST_F(ReportSave, AnAddendumFileLargerThanThePoolIsKeptWhole) {
+  const Bytes big = long_first_section(5000);
+  write_bytes(addenda, big);
+  RunResult r = formedit("{dump}{Enter}{F1}{Alt-A}1{Enter}{Ctrl-End}{dump}{Esc}{Esc}{F3}Y");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<Snapshot>& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(trim(s[0].row(24)), "4638 Lines of TEST.FRA Did Not Fit; the Whole File Is Kept as TEST.~RA")
+      << s[0].screen();
+  EXPECT_TRUE(s[1].contains("Remaining Lines:   0")) << s[1].screen();
+  EXPECT_TRUE(s[1].contains("line 362")) << s[1].screen();
+  EXPECT_EQ(read_bytes(add + "/TEST.~RA"), big);
+  std::string saved = read_file(addenda);
+  EXPECT_NE(saved.find("line 362"), std::string::npos);
+  EXPECT_EQ(saved.find("line 363"), std::string::npos);
 }
 
 }  // namespace
