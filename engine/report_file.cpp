@@ -321,8 +321,8 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   build_temp_path(temp, path);
   if (!write_report_file(temp)) return 1;
   // Without a backup copy the save still goes on: the new report matters more, and the
-  // old backup is still whole.
-  if (with_backup) keep_backup(path);
+  // old backup is still whole. The user is told once the report is in place.
+  int backup_skipped = with_backup && !keep_backup(path);
   // A report open for editing stays locked: the new file is locked before it takes the
   // old one's place, so that the file under the report's name is locked at every moment.
   long new_lock = -1;
@@ -338,6 +338,14 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   if (new_lock >= 0) {
     dos_close(report_lock_handle);
     report_lock_handle = int(new_lock);
+  }
+  if (backup_skipped) {
+    char backup[80], text[80];
+    build_backup_path(backup, path);
+    const char* name = strrchr(backup, '\\');
+    snprintf(text, sizeof text, "Report Saved Without Its Backup: %.12s Could Not Be Written.",
+             name ? name + 1 : backup);
+    show_status(text);
   }
   // The final save lets go of the field buffers; the values stay where unloading puts
   // them, so that nothing is lost if the program goes on after all.

@@ -207,6 +207,41 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
   EXPECT_EQ(shots[1].text(23, 4, int(prompt.size())), prompt) << shots[1].screen();
 }
 
+// A disk with room for the new report but not for the backup as well: the report is
+// saved, and the status line says that the backup was not kept.
+TEST_F(ReportSave, ABackupThatDoesNotFitIsSaidInTheStatusLine) {
+  if (run("/usr/bin/unshare", {"-rm", "/bin/true"}).exit_code != 0) GTEST_SKIP() << "no user namespaces";
+  const Bytes old_report = big_report(), old_addenda = big_addenda(37);
+  std::string keep = home.file("keep");
+  fs::create_directories(keep);
+  write_bytes(keep + "/TEST.FRR", old_report);
+  write_bytes(keep + "/TEST.FRA", old_addenda);
+  write_file(home.file("keys"), "{F3}{dump}{Enter}A");
+  poke_byte(area, keep_backup, 1);
+  poke_text(area, add_path + 3, "\\KAVIR\\DAT\\");
+  std::string drive = home.file("c");
+  std::string room = std::to_string(old_report.size() + 8192);
+  std::string script =
+      "set -e; mount -t tmpfs -o size=256k none '" + drive + "'; cd '" + drive + "';"
+      "mkdir -p KAVIR/DAT KAVIR/DEF KAVIR/ADD; cd KAVIR; cp '" + keep + "/TEST.FRR' DAT/; cp '" + keep + "/TEST.FRA' DAT/;"
+      "dd if=/dev/zero of=../filler bs=4k 2>/dev/null || true; truncate -s -" + room + " ../filler; set +e;"
+      "'" + std::string(FORMEDIT_BIN) + "' TEST.FRR; echo formedit=$?;"
+      "'" + std::string(FORMTOOL_BIN) + "' check DAT/TEST.FRR >/dev/null; echo check=$?;"
+      "ls DAT | tr '\\n' ' '";
+  EnvChanges e = env();
+  e["KAVIR_KEYS"] = home.file("keys");
+  e["KAVIR_SCREEN"] = home.file("screen");
+  RunResult r = run("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", script}, e);
+  EXPECT_NE(r.out.find("formedit=0"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("check=0"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("TEST.FRK"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("$"), std::string::npos) << r.out;   // no temporary file left
+  std::vector<Snapshot> shots = parse_snapshots(read_file(home.file("screen")));
+  ASSERT_FALSE(shots.empty());
+  const std::string said = "Report Saved Without Its Backup: TEST.FRK Could Not Be Written.";
+  EXPECT_EQ(shots[0].text(24, 0, int(said.size())), said) << shots[0].screen();
+}
+
 // An addendum file that cannot be written (its temporary name is taken by a folder)
 // stops the save at "Error writing", at F2 in the addendum writer and at the exit,
 // which does not chain away meanwhile; once the way is free, Retry writes it.
