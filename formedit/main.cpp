@@ -19,6 +19,7 @@
 #include "formedit/grid_options.h"
 #include "formedit/page_editor.h"
 #include "formedit/sketch.h"
+#include "formedit/text_editor.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
 
@@ -30,8 +31,10 @@ void clean_up(void) {
 }
 
 // The terminal went away: keep the work the way a memory failure does, then stop.
-// Nobody is left to answer a retry prompt, so the save is tried once.
+// Nobody is left to answer a retry prompt, so the save is tried once. What was being
+// typed goes into its field or addendum line first.
 void hang_up(void) {
+  keep_edited_text();
   if (in_form_mark) {
     in_form_mark = 0;
     char path[80];
