@@ -72,3 +72,35 @@ TEST_F(TwoSessions, TheSecondIsRefusedAndTheFirstKeepsItsWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name that cannot be a report file as given is refused with a message and the user
+// goes back to the file selector: nothing is written, and no device is opened.
+TEST_F(FormeditTest, NamesThatAreNoReportFileAreRefused) {
+  struct Case { std::vector<std::string> args; std::string said; };
+  const std::string long_name(5000, 'L');
+  const Case cases[] = {
+      {{"PRN.FRR"}, "Report Name PRN.FRR Is a Device Name."},
+      {{"lpt1.frr"}, "Report Name lpt1.frr Is a Device Name."},
+      {{"CON"}, "Report Name CON Is a Device Name."},
+      {{"NUL.FRR"}, "Report Name NUL.FRR Is a Device Name."},
+      {{"A", "B.FRR"}, "Report Name A Holds a Blank."},
+      {{"A B.FRR"}, "Report Name A B.FRR Holds a Blank."},
+      {{long_name + ".FRR"}, "Report Name " + long_name.substr(0, 40) + "... Does Not Fit in a Path."},
+  };
+  std::string spool = home.file("prn.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    RunResult r = formedit("{dump}{Enter}", c.args,
+                           {{"KAVIR_DEV_PRN", spool}, {"TMPDIR", home.path}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    ASSERT_FALSE(r.snapshots.empty());
+    EXPECT_EQ(r.snapshots[0].text(23, 0, int(c.said.size())), c.said) << r.snapshots[0].screen();
+    EXPECT_EQ(next(), area_bytes()[startup_on_exit] ? "starlo.exe" : "fylo.exe");
+    EXPECT_TRUE(std::filesystem::is_empty(dat)) << "a file was written";
+    EXPECT_FALSE(file_exists(spool)) << "the printer was written to";
+  }
+}
+
+}  // namespace
