@@ -4,10 +4,11 @@
 
 // Repeats save_report (path, final) while it fails (it returns 0 when the report was
 // written, 1 when not), showing "Error writing %s:  A=Abort/R=Retry " and waiting for
-// A, R or Enter after each failure; "A" gives up. Then save_addenda runs in every case
-// (when given). Returns 1 when the report was written, 0 when the user gave up.
+// A, R or Enter after each failure; "A" gives up. Then, whatever the answer, the same
+// for save_addenda (when given: 1 written, 0 not, and then it names its file in the
+// 80-byte buffer). Returns 1 when both were written, 0 when the user gave one up.
 int save_report_with_retry(int (*save_report)(const char* path, int final), const char* path,
-                           int final, void (*save_addenda)(void));
+                           int final, int (*save_addenda)(char* failed_path));
 
 // Runs the emergency save registered with set_emergency_save when the in-form mark is set,
 // clearing the mark first, so that a failure inside the save cannot start it again.

@@ -17,3 +17,8 @@ char* skip_blanks(char* text);
 void trim_right(char* text);
 // Cuts the string at its first '.', returning where the dot was; null when there is none.
 char* cut_at_dot(char* text);
+
+// 1 when the file name's last component, before its first dot, names a DOS device
+// (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3, CLOCK$; any case, any extension): opening
+// such a name reaches the device, never a file.
+int is_dos_device_name(const char* name);

@@ -19,6 +19,13 @@ int free_line_count = 0;
 int line_search_index = 0;
 uint8_t* pool_block = nullptr;
 char addendum_swap_path[80] = "";
+int addenda_lines_dropped = 0;
+
+namespace {
+// The report's own addendum file did not fit in the pool and could not be set aside
+// whole: it is left as it was rather than saved over.
+int addenda_left_as_they_were = 0;
+}  // namespace
 
 namespace {
 
@@ -140,6 +147,18 @@ int write_empty_record(ReportStream* out) {
   return stream_write(out, empty, sizeof empty);
 }
 
+// The sections of the group of section, other than it, that hold one empty line.
+int empty_sections_besides(int section) {
+  int n = 0;
+  for (int a = 0; addendum_sections[a].identity; a++) {
+    const AddendumSection& sec = addendum_sections[a];
+    if (a == section || sec.group != addendum_sections[section].group || sec.first_line < 0) continue;
+    const AddendumLine& l = pool_line(sec.first_line);
+    n += l.next == -1 && !l.text[0];
+  }
+  return n;
+}
+
 // Steps 3 and 4 of load_addenda over an open stream.
 void read_addenda_stream(ReportStream* in, int from_defaults, int section, int with_path) {
   uint8_t version = 0;
@@ -159,6 +178,7 @@ void read_addenda_stream(ReportStream* in, int from_defaults, int section, int w
       continue;
     }
     int started = 0, storing = 1, previous = -1;
+    int own_file = !from_defaults && !with_path;
     LineRecord r;
     while (read_record(in, &r)) {
       if (!r.text[0] && r.previous == -1 && r.next == -1) {   // stored empty
@@ -170,14 +190,17 @@ void read_addenda_stream(ReportStream* in, int from_defaults, int section, int w
       }
       // Records of other sections are passed over: their group is not in the pool. So
       // are the rest of a section for which no line is left.
+      if (mine && !storing && own_file) addenda_lines_dropped++;
       if (mine && storing) {
         if (!started) {
           free_chain(i);
           started = 1;
         }
-        int k = alloc_line(i);
+        // The other empty sections of the group keep the line they hold in reserve.
+        int k = free_line_count > empty_sections_besides(i) ? alloc_line(i) : -1;
         if (k < 0) {
           storing = 0;
+          if (own_file) addenda_lines_dropped++;
         } else {
           AddendumLine& l = pool_line(k);
           memcpy(l.text, r.text, sizeof r.text);
@@ -371,6 +394,11 @@ void load_addenda(int from_defaults, int section, const char* path) {
   } else {
     build_addenda_path(file, 1);
   }
+  int own_file = !from_defaults && !path;
+  if (own_file) {
+    addenda_lines_dropped = 0;
+    addenda_left_as_they_were = 0;
+  }
   long h = dos_open(file, dos_open_read);
   if (h >= 0) {
     ReportStream in;
@@ -379,6 +407,25 @@ void load_addenda(int from_defaults, int section, const char* path) {
     dos_close(int(h));
   }
   give_every_section_a_line();
+  // Lines that did not fit are never saved over: the whole file is set aside first, or,
+  // when it cannot be, left as it was; the user is told which.
+  if (own_file && addenda_lines_dropped > 0) {
+    char kept[80], text[100];
+    build_kept_path(kept, file);
+    const char* name = strrchr(file, '\\');
+    const char* kept_name = strrchr(kept, '\\');
+    name = name ? name + 1 : file;
+    kept_name = kept_name ? kept_name + 1 : kept;
+    if (copy_whole_file(file, kept)) {
+      snprintf(text, sizeof text, "%d Lines of %.12s Did Not Fit; the Whole File Is Kept as %.12s",
+               addenda_lines_dropped, name, kept_name);
+    } else {
+      addenda_left_as_they_were = 1;
+      snprintf(text, sizeof text, "%d Lines of %.12s Did Not Fit; the File Is Left as It Was",
+               addenda_lines_dropped, name);
+    }
+    show_status(text);
+  }
 }
 
 int read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
@@ -390,7 +437,20 @@ int read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int 
   return in.failed ? 0 : 1;
 }
 
-void save_addenda(void) {
+namespace {
+
+// The first text line of a section that holds text of its own, or -1.
+int section_text(int section) {
+  make_addenda_resident(section);
+  int t = first_text_line(section, 1);
+  if (t == -1 || (!pool_line(t).text[0] && pool_line(t).next == -1)) return -1;
+  return t;
+}
+
+}  // namespace
+
+int save_addenda(void) {
+  if (addenda_left_as_they_were) return 1;
   put_text(24, 0, blank_22, 11);
   put_text(24, 1, "Saving...(   )", 5);
   int remembered = -1;
@@ -401,42 +461,48 @@ void save_addenda(void) {
   build_addenda_path(path, 0);
   build_temp_path(temp, path);
   uint8_t ok = 0;
-  long h = file_create(&ok, temp);
-  if (ok) {
-    ReportStream out;
-    stream_over_file(&out, int(h));
-    int written = stream_put(&out, addendum_file_version);
-    int any_text = 0;
-    for (int i = 0; written && addendum_sections[i].identity; i++) {
-      AddendumSection& sec = addendum_sections[i];
-      print_at(24, 11, 5, "%3d", i);
-      make_addenda_resident(i);
-      int t = first_text_line(i, 1);
-      if (t == -1 || (!pool_line(t).text[0] && pool_line(t).next == -1)) {
-        written = write_empty_record(&out);
-        continue;
+  int saved = 0;
+  int any_text = 0;
+  for (int i = 0; addendum_sections[i].identity && !any_text; i++) any_text = section_text(i) != -1;
+  if (!any_text) {
+    // An addendum file without any text is not kept at all.
+    file_delete(&ok, path);
+    saved = dos_get_attr(path) < 0;
+  } else {
+    long h = file_create(&ok, temp);
+    if (ok) {
+      ReportStream out;
+      stream_over_file(&out, int(h));
+      int written = stream_put(&out, addendum_file_version);
+      for (int i = 0; written && addendum_sections[i].identity; i++) {
+        AddendumSection& sec = addendum_sections[i];
+        print_at(24, 11, 5, "%3d", i);
+        if (section_text(i) == -1) {
+          written = write_empty_record(&out);
+          continue;
+        }
+        AddendumLine& first = pool_line(sec.first_line);
+        if (sec.kind == 2) first.flags |= line_first_of_kind_2;
+        else first.flags &= uint8_t(~line_first_of_kind_2);
+        int k = sec.first_line;
+        for (int steps = 0; written && k != -1 && steps < line_pool_size; steps++) {
+          written = write_record(&out, pool_line(k));
+          k = pool_line(k).next;
+        }
       }
-      any_text = 1;
-      AddendumLine& first = pool_line(sec.first_line);
-      if (sec.kind == 2) first.flags |= line_first_of_kind_2;
-      else first.flags &= uint8_t(~line_first_of_kind_2);
-      int k = sec.first_line;
-      for (int steps = 0; written && k != -1 && steps < line_pool_size; steps++) {
-        written = write_record(&out, pool_line(k));
-        k = pool_line(k).next;
-      }
-    }
-    written = written && stream_flush(&out);
-    // The new file takes the old one's place only once it is whole and on the disk; an
-    // addendum file without any text is not kept at all.
-    written = written && (!any_text || dos_commit(int(h)) == 0);
-    file_close(&ok, int(h));
-    if (written && !any_text) {
-      file_delete(&ok, temp);
-      file_delete(&ok, path);
-    } else if (!written || dos_replace(temp, path) != 0) {
-      file_delete(&ok, temp);
+      // The new file takes the old one's place only once it is whole and on the disk.
+      written = written && stream_flush(&out) && dos_commit(int(h)) == 0;
+      file_close(&ok, int(h));
+      if (written && dos_replace(temp, path) == 0) saved = 1;
+      else file_delete(&ok, temp);
     }
   }
   if (remembered >= 0) make_addenda_resident(remembered);
+  return saved;
+}
+
+int save_addenda_named(char* path) {
+  if (save_addenda()) return 1;
+  build_addenda_path(path, 0);
+  return 0;
 }

@@ -56,12 +56,19 @@ int first_text_line(int section, int skip_defaults);
 // 1 when written.
 int write_resident_group(void);
 
+// Lines of the report's own addendum file that the last load_addenda found no room for
+// in the pool.
+extern int addenda_lines_dropped;
+
 // from_defaults 1 reads the defaults report's addenda; section -1 all sections; path
 // null for the file the report's name and the session block give.
 void load_addenda(int from_defaults, int section, const char* path);
 // The report's addendum file, written under a temporary name, flushed and then put in
-// place of the old one, so that a failure leaves the old file as it was.
-void save_addenda(void);
+// place of the old one, so that a failure leaves the old file as it was. 1 when it was
+// written (or, holding no text, deleted), 0 when not.
+int save_addenda(void);
+// save_addenda for the retry prompt: on failure path (80 bytes) names the file.
+int save_addenda_named(char* path);
 // The defaults report's addendum file exists in DEFPATH or in ADDPATH.
 int defaults_addenda_exist(void);
 // The path of the report's addendum file (80 bytes): ADDPATH, or DEFPATH for the

@@ -13,6 +13,7 @@
 #include "console/strings.h"
 #include "engine/expanded_setup.h"
 #include "engine/form_files.h"
+#include "engine/launcher_area.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,27 @@ void (*current_position)(ReportPosition*) = nullptr;
 
 // Whether each swap file went into TEMP (else it lies beside the report).
 char screen_swap_in_temp = 0, addendum_swap_in_temp = 0;
+
+// A report open for editing, and each swap file, carries a record lock on one byte far
+// beyond any data, held by this process for as long as it works on the file: reading
+// and writing the file itself never touches the byte, and a second process that finds
+// it locked knows the file is another's.
+constexpr long work_lock_offset = 0x7FFFFFF0L;
+int report_lock_handle = -1;
+int screen_swap_handle = -1, addendum_swap_handle = -1;
+
+// Opens path and locks the byte: the handle, or -1 when another process holds it, or
+// the negated DOS error of the open. A drive that cannot lock gives the handle too.
+long open_locked(const char* path) {
+  long h = dos_open(path, dos_open_read);
+  if (h < 0) return h == -1 ? -dos_err_invalid_function : h;
+  long r = dos_lock(int(h), work_lock_offset, 1);
+  if (r == -dos_err_lock_violation) {
+    dos_close(int(h));
+    return -1;
+  }
+  return h;
+}
 
 constexpr char blank_22[] = "                      ";
 constexpr char blank_76[] =
@@ -63,12 +85,24 @@ void delete_file(const char* path) {
   file_delete(&ok, path);
 }
 
-// Creates path and fills it with total zero bytes. 1 done, 0 a write failed (the file
-// is deleted), -1 it could not be created.
-int create_zero_file(const char* path, uint32_t total) {
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return -1;
+// Creates a swap file at path for this process alone and fills it with total zero
+// bytes, keeping the locked handle in *handle. 1 done, 0 a write failed (the file is
+// deleted), -1 it could not be created, -2 another process works with it. A file left
+// there by a run that ended without its clean-up is replaced; so is a link, which is
+// removed, never written through.
+int create_zero_file(const char* path, uint32_t total, int* handle) {
+  long old = open_locked(path);
+  if (old == -1) return -2;
+  if (old >= 0) dos_close(int(old));
+  if (dos_get_attr(path) >= 0 || old >= 0) delete_file(path);
+  long h = dos_create_new(path, 0);
+  if (h == -dos_err_file_exists) return -2;   // another process made it in between
+  if (h < 0) return -1;
+  if (dos_lock(int(h), work_lock_offset, 1) == -dos_err_lock_violation) {
+    dos_close(int(h));
+    return -2;
+  }
+  uint8_t ok = 1;
   static const uint8_t zeros[4096] = {};
   uint32_t left = total;
   while (left > 0 && ok) {
@@ -76,12 +110,12 @@ int create_zero_file(const char* path, uint32_t total) {
     if (file_write(&ok, int(h), zeros, n) != long(n)) ok = 0;
     left -= n;
   }
-  int written = ok;
-  close_handle(int(h));
-  if (!written) {
+  if (!ok) {
+    close_handle(int(h));
     delete_file(path);
     return 0;
   }
+  *handle = int(h);
   return 1;
 }
 
@@ -215,15 +249,12 @@ int write_report_file(const char* temp) {
   return written;
 }
 
-// The previous report becomes the backup: copied under the backup's temporary name,
-// flushed, then put in the backup's place, so that the old backup stays whole until
-// then. 0 when the copy could not be made (the old backup is left as it was).
-int keep_backup(const char* report_path) {
-  if (!file_exists(report_path)) return 1;
-  char backup[80], temp[80];
-  build_backup_path(backup, report_path);
-  build_temp_path(temp, backup);
-  long in = dos_open(report_path, dos_open_read);
+}  // namespace
+
+int copy_whole_file(const char* from, const char* to) {
+  char temp[80];
+  build_temp_path(temp, to);
+  long in = dos_open(from, dos_open_read);
   if (in < 0) return 0;
   uint8_t ok = 0;
   long out = file_create(&ok, temp);
@@ -245,9 +276,32 @@ int keep_backup(const char* report_path) {
   dos_close(int(in));
   copied = copied && dos_commit(int(out)) == 0;
   close_handle(int(out));
-  if (copied && dos_replace(temp, backup) == 0) return 1;
+  if (copied && dos_replace(temp, to) == 0) return 1;
   delete_file(temp);
   return 0;
+}
+
+void build_kept_path(char* out, const char* path) {
+  snprintf(out, 80, "%s", path);
+  char* name = out;
+  for (char* p = out; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  char* dot = strchr(name, '.');
+  if (dot && dot[1]) dot[1] = '~';
+  else if (dot) strncat(out, "~", 79 - strlen(out));
+  else strncat(out, ".~", 79 - strlen(out));
+}
+
+namespace {
+
+// The previous report becomes the backup: copied under the backup's temporary name,
+// flushed, then put in the backup's place, so that the old backup stays whole until
+// then. 0 when the copy could not be made (the old backup is left as it was).
+int keep_backup(const char* report_path) {
+  if (!file_exists(report_path)) return 1;
+  char backup[80];
+  build_backup_path(backup, report_path);
+  return copy_whole_file(report_path, backup);
 }
 
 int save_report_file(const char* path, int final_save, int with_backup) {
@@ -267,11 +321,31 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   build_temp_path(temp, path);
   if (!write_report_file(temp)) return 1;
   // Without a backup copy the save still goes on: the new report matters more, and the
-  // old backup is still whole.
-  if (with_backup) keep_backup(path);
-  if (dos_replace(temp, path) != 0) {
+  // old backup is still whole. The user is told once the report is in place.
+  int backup_skipped = with_backup && !keep_backup(path);
+  // A report open for editing stays locked: the new file is locked before it takes the
+  // old one's place, so that the file under the report's name is locked at every moment.
+  long new_lock = -1;
+  if (report_lock_handle >= 0 && (new_lock = open_locked(temp)) < 0) {
     delete_file(temp);
     return 1;
+  }
+  if (dos_replace(temp, path) != 0) {
+    if (new_lock >= 0) dos_close(int(new_lock));
+    delete_file(temp);
+    return 1;
+  }
+  if (new_lock >= 0) {
+    dos_close(report_lock_handle);
+    report_lock_handle = int(new_lock);
+  }
+  if (backup_skipped) {
+    char backup[80], text[80];
+    build_backup_path(backup, path);
+    const char* name = strrchr(backup, '\\');
+    snprintf(text, sizeof text, "Report Saved Without Its Backup: %.12s Could Not Be Written.",
+             name ? name + 1 : backup);
+    show_status(text);
   }
   // The final save lets go of the field buffers; the values stay where unloading puts
   // them, so that nothing is lost if the program goes on after all.
@@ -471,6 +545,25 @@ int save_report_with_backup(const char* path, int final_save) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The lock of a report open for editing
+
+int lock_report(const char* path) {
+  if (report_lock_handle >= 0) return 1;
+  long h = open_locked(path);
+  if (h == -1) return 0;
+  if (h == -dos_err_access_denied) return -1;
+  if (h >= 0) report_lock_handle = int(h);
+  return 1;   // a new report is locked at its first save
+}
+
+void stop_report_in_use(void) {
+  leave_next_command(session && session->StartupOnExit ? "starlo.exe" : "fylo.exe");
+  char text[96];
+  snprintf(text, sizeof text, "Report %.40s Is In Use at Another Workstation.", report_file_name);
+  exit_with_message(1, text);
+}
+
+// ---------------------------------------------------------------------------------------
 // Work files
 
 void init_work_files(int check) {
@@ -517,13 +610,15 @@ void init_work_files(int check) {
     if (screens_need_swap()) {
       swap_name(name, ".S$$");
       join_path(screen_swap_path, temp, name);
-      if (create_zero_file(screen_swap_path, screen_swap_total()) == 1) screen_swap_in_temp = 1;
+      if (create_zero_file(screen_swap_path, screen_swap_total(), &screen_swap_handle) == 1)
+        screen_swap_in_temp = 1;
       else screen_swap_path[0] = 0;
     }
     if (addenda_need_swap()) {
       swap_name(name, ".A$$");
       join_path(addendum_swap_path, temp, name);
-      if (create_zero_file(addendum_swap_path, addendum_swap_total()) == 1) addendum_swap_in_temp = 1;
+      if (create_zero_file(addendum_swap_path, addendum_swap_total(), &addendum_swap_handle) == 1)
+        addendum_swap_in_temp = 1;
       else addendum_swap_path[0] = 0;
     }
   }
@@ -536,7 +631,12 @@ void init_work_files(int check) {
   if (screens_need_swap() && !screen_swap_in_temp) {
     swap_name(name, ".S$$");
     report_dir_path(screen_swap_path, name);
-    int r = create_zero_file(screen_swap_path, screen_swap_total());
+    int r = create_zero_file(screen_swap_path, screen_swap_total(), &screen_swap_handle);
+    if (r == -2) {   // another session's: it is not ours to delete
+      screen_swap_path[0] = 0;
+      delete_swap_files();
+      stop_report_in_use();
+    }
     if (r == 0) {
       screen_swap_path[0] = 0;
       exit_with_message(255, "Unable to Create Report Swap File.");
@@ -545,7 +645,12 @@ void init_work_files(int check) {
   if (addenda_need_swap() && !addendum_swap_in_temp) {
     swap_name(name, ".A$$");
     report_dir_path(addendum_swap_path, name);
-    int r = create_zero_file(addendum_swap_path, addendum_swap_total());
+    int r = create_zero_file(addendum_swap_path, addendum_swap_total(), &addendum_swap_handle);
+    if (r == -2) {
+      addendum_swap_path[0] = 0;
+      delete_swap_files();
+      stop_report_in_use();
+    }
     if (r == 0) {
       addendum_swap_path[0] = 0;
       delete_swap_files();
@@ -576,8 +681,15 @@ void free_work_files(void) {
   free_pool_block();
 }
 
+// Deleted before their handles are closed, so that no other process can take a swap
+// file over between the two.
 void delete_swap_files(void) {
   if (screen_swap_path[0]) delete_file(screen_swap_path);
   if (addendum_swap_path[0]) delete_file(addendum_swap_path);
   screen_swap_path[0] = addendum_swap_path[0] = 0;
+  for (int* h : {&screen_swap_handle, &addendum_swap_handle})
+    if (*h >= 0) {
+      dos_close(*h);
+      *h = -1;
+    }
 }

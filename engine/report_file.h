@@ -27,6 +27,14 @@ void build_entry_path(char* out, int slot, const char* name);
 // first letter of its extension replaced by '$' ("TEST.FRR" -> "TEST.$RR").
 void build_temp_path(char* out, const char* path);
 
+// Where a file that the program cannot keep in full is set aside, whole, before it is
+// saved over: the path with the first letter of its extension replaced by '~'
+// ("TEST.FRR" -> "TEST.~RR", "TEST.FRA" -> "TEST.~RA").
+void build_kept_path(char* out, const char* path);
+// Copies from to to through to's temporary name, so that to is the old or the whole new
+// copy at every moment; 1 when copied.
+int copy_whole_file(const char* from, const char* to);
+
 // --- The report file ------------------------------------------------------------------------
 #pragma pack(push, 1)
 struct ReportHeader {
@@ -102,6 +110,15 @@ int open_report(const char* path);
 int save_report(const char* path, int final_save);
 // save_report; with KeepBackup set, the report it replaces becomes the backup file.
 int save_report_with_backup(const char* path, int final_save);
+
+// --- The lock of a report open for editing ----------------------------------------------
+// Takes the record lock that marks the report at path open for editing, held until the
+// program ends and carried over to the new file at every save: 1 taken (or nothing to
+// lock yet: a new report is locked at its first save; or a drive without locking),
+// 0 another session holds it, -1 access to the file is denied.
+int lock_report(const char* path);
+// Tells the user the report is in use elsewhere and goes back to the file selector.
+[[noreturn]] void stop_report_in_use(void);
 
 // --- Work files -------------------------------------------------------------------------------
 void init_work_files(int check_disk_space);

@@ -41,6 +41,10 @@ void set_text(int k, const char* s, size_t n) {
   L(k).text[n] = 0;
 }
 
+// The line whose text the editor holds, for a hang-up in the middle of typing.
+int line_being_edited = -1;
+void keep_line_text(const char* t) { set_text(line_being_edited, t, strlen(t)); }
+
 int first_line_is_free(int k, int group) {
   for (int a = 0; addendum_sections[a].identity; a++)
     if (addendum_sections[a].group == group && addendum_sections[a].first_line == k) return 0;
@@ -892,7 +896,10 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       screen_convert(&area);
       text_editor.block_from = text_editor.block_to = 0;
       init_text(L(k).text);
+      line_being_edited = k;
+      text_keep_edit = keep_line_text;
       const char* t = edit_text(std::min(w.cur.col, line_len(k)), 0);
+      text_keep_edit = nullptr;
       set_text(k, t, strlen(t));
       w.cur.col = text_editor.cursor;
       text_editor.aligned = aligned_none;   // a key the writer handles ends aligned typing

@@ -255,7 +255,7 @@ int comparables_in_page(int index, int key) {
   }
   char path[path_size];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda);
+  save_report_with_retry(save_report, path, 1, save_addenda_named);
 
   // The DOS command tail: a count byte, the text, a carriage return.
   char tail[130];

@@ -7,6 +7,7 @@
 #include "console/save_retry.h"
 #include "console/screen.h"
 #include "console/session_block.h"
+#include "console/strings.h"
 #include "engine/form_files.h"
 #include "engine/launcher_area.h"
 #include "engine/report_file.h"
@@ -19,6 +20,7 @@
 #include "formedit/grid_options.h"
 #include "formedit/page_editor.h"
 #include "formedit/sketch.h"
+#include "formedit/text_editor.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
 
@@ -30,8 +32,10 @@ void clean_up(void) {
 }
 
 // The terminal went away: keep the work the way a memory failure does, then stop.
-// Nobody is left to answer a retry prompt, so the save is tried once.
+// Nobody is left to answer a retry prompt, so the save is tried once. What was being
+// typed goes into its field or addendum line first.
 void hang_up(void) {
+  keep_edited_text();
   if (in_form_mark) {
     in_form_mark = 0;
     char path[80];
@@ -46,7 +50,7 @@ void hang_up(void) {
 void emergency_save(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda);
+  save_report_with_retry(save_report, path, 1, save_addenda_named);
 }
 
 // The editing position a report was saved at: its menu, and its section and page when
@@ -110,6 +114,36 @@ int main(int argc, char** argv) {
   const char* name = argc > 1 ? argv[1] : "";
   snprintf(report_file_name, sizeof report_file_name, "%s", name);
   create_report = argc > 2 && strcasecmp(argv[2], "create") == 0;
+
+  // A name that cannot be a report file as given is refused, never changed: a device
+  // name reaches the device, a longer one would be cut, and a blank splits the name
+  // into two arguments on its way through the launcher.
+  if (argc > 1) {
+    const char* why = nullptr;
+    char prefix[80];
+    build_entry_path(prefix, is_defaults_report(name) ? DEFPATH : DATPATH, "");
+    int keyword = argc > 2 && (strcasecmp(argv[2], "create") == 0 || strcasecmp(argv[2], "FIGRA") == 0 ||
+                               strcasecmp(argv[2], "VERTA") == 0);
+    if (argc > 3 || (argc > 2 && !keyword) || strpbrk(name, " \t")) why = "Holds a Blank";
+    else if (!*name || strlen(prefix) + strlen(name) >= 80) why = "Does Not Fit in a Path";
+    else if (is_dos_device_name(name)) why = "Is a Device Name";
+    if (why) {
+      leave_next_command(session->StartupOnExit ? "starlo.exe" : "fylo.exe");
+      char text[100];
+      snprintf(text, sizeof text, "Report Name %.40s%s %s.", name, strlen(name) > 40 ? "..." : "", why);
+      exit_with_message(1, text);
+    }
+  }
+
+  // The report is this session's alone while it is edited: a second session is sent
+  // back to the file selector before it touches any file.
+  if (argc > 1) {
+    char report_path[80];
+    build_report_path(report_path);
+    int lock = lock_report(report_path);
+    if (lock == 0) stop_report_in_use();
+    if (lock < 0) exit_with_message(255, "Access Denied");
+  }
 
   // 6. Work buffers, expanded memory, addendum line pool, swap files, disk space.
   init_work_files(1);

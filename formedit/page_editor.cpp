@@ -112,6 +112,15 @@ void set_single_line(TextArea* area, const FieldDef& f) {
 // The previous field showed a free-text answer: the status row is blanked on entry.
 int free_text_shown;
 
+// The field whose text the editor holds, for a hang-up in the middle of typing.
+FieldDef* field_being_edited;
+
+void keep_field_text(const char* edited) {
+  char text[1000];
+  snprintf(text, sizeof text, "%.*s", static_cast<int>(field_being_edited->width), edited);
+  set_value(*field_being_edited, text);
+}
+
 // The editor of the current field; reading its ending key is the caller's.
 void edit_text_like(int index) {
   FieldDef& f = page_fields[index];
@@ -119,7 +128,10 @@ void edit_text_like(int index) {
   if (f.area == 0) set_single_line(area, f);
   screen_convert(area);
   init_text(field_value(f));
+  field_being_edited = &f;
+  text_keep_edit = keep_field_text;
   const char* edited = edit_text(walk.editor_start_offset, 0);
+  text_keep_edit = nullptr;
   walk.editor_start_offset = 0;
   char text[1000];
   snprintf(text, sizeof text, "%.*s", static_cast<int>(f.width), edited);

@@ -52,7 +52,7 @@ void leave_own_command(const char* word) {
 void final_save(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda);
+  save_report_with_retry(save_report, path, 1, save_addenda_named);
 }
 
 // The report name with its last character replaced by P: the sketch picture.

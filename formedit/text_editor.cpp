@@ -16,6 +16,17 @@
 #include "platform/dos_files.h"
 #include "platform/video.h"
 
+void (*text_keep_edit)(const char* text) = nullptr;
+
+void keep_edited_text(void) {
+  if (!text_keep_edit) return;
+  char text[text_buffer_size + 1];
+  snprintf(text, sizeof text, "%.*s", text_length(), text_editor.text);
+  void (*keep)(const char*) = text_keep_edit;
+  text_keep_edit = nullptr;
+  keep(text);
+}
+
 TextEditor text_editor;
 
 int (*text_document_keys)(uint16_t key) = nullptr;

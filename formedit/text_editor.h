@@ -58,6 +58,12 @@ struct TextEditor {
 };
 extern TextEditor text_editor;
 
+// Where the text being edited belongs (the field, or the addendum line), set by the
+// caller of edit_text for the call: a hang-up puts the text there before the report is
+// saved, so that nothing typed is lost.
+extern void (*text_keep_edit)(const char* text);
+void keep_edited_text(void);   // hands the current text to text_keep_edit, when set
+
 // Builds the line table, the size limit and the wrap column from a text area. An area
 // that needs more than 11 logical lines stops the program (exit code 2).
 void screen_convert(const TextArea* area);

@@ -35,7 +35,7 @@ int is_menu_leaving_key(uint16_t key) {
 void save_report_on_exit(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report_with_backup, path, 1, save_addenda);
+  save_report_with_retry(save_report_with_backup, path, 1, save_addenda_named);
 }
 
 // "%Fs%Fs%Fs %s": a program entry's drive, directory and name, then the report.

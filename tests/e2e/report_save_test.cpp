@@ -59,6 +59,25 @@ Bytes big_addenda(int lines_each) {
   return file;
 }
 
+// An addendum file whose first section holds count lines and the others none.
+Bytes long_first_section(int count) {
+  Bytes file = {2};
+  for (int n = 0; n < count; n++) {
+    std::string text = "line " + std::to_string(n + 1);
+    file.push_back(uint8_t(text.size() + 7));
+    int16_t prev = int16_t(n == 0 ? -1 : n - 1), next = int16_t(n + 1 == count ? -1 : n + 1);
+    for (int16_t v : {prev, next}) {
+      file.push_back(uint8_t(v & 0xFF));
+      file.push_back(uint8_t((v >> 8) & 0xFF));
+    }
+    file.insert(file.end(), text.begin(), text.end());
+    for (uint8_t b : {0, 1, 0}) file.push_back(b);
+  }
+  for (int s = 1; s < 20; s++)
+    for (uint8_t b : {7, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}) file.push_back(b);
+  return file;
+}
+
 void write_bytes(const std::string& path, const Bytes& b) {
   write_file(path, std::string(b.begin(), b.end()));
 }
@@ -158,7 +177,7 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
   fs::create_directories(keep);
   write_bytes(keep + "/TEST.FRR", old_report);
   write_bytes(keep + "/TEST.FRA", old_addenda);
-  write_file(home.file("keys"), "{F3}R{dump}A");
+  write_file(home.file("keys"), "{F3}R{dump}A{dump}A");
   poke_text(area, add_path + 3, "\\KAVIR\\DAT\\");   // ADDPATH's directory
   std::string drive = home.file("c");
   std::string script =
@@ -182,6 +201,95 @@ TEST_F(ReportSave, AFullFilesystemKeepsTheOldFiles) {
   std::vector<Snapshot> shots = parse_snapshots(read_file(home.file("screen")));
   ASSERT_FALSE(shots.empty());
   EXPECT_EQ(shots[0].text(24, 0, 28), "Disk Full!: A=Abort/R=Retry ") << shots[0].screen();
+  // The addendum file that does not fit is not given up silently.
+  ASSERT_GE(shots.size(), 2u);
+  const std::string prompt = "Error writing C:\\KAVIR\\DAT\\TEST.FRA:  A=Abort/R=Retry ";
+  EXPECT_EQ(shots[1].text(23, 4, int(prompt.size())), prompt) << shots[1].screen();
+}
+
+// A disk with room for the new report but not for the backup as well: the report is
+// saved, and the status line says that the backup was not kept.
+TEST_F(ReportSave, ABackupThatDoesNotFitIsSaidInTheStatusLine) {
+  if (run("/usr/bin/unshare", {"-rm", "/bin/true"}).exit_code != 0) GTEST_SKIP() << "no user namespaces";
+  const Bytes old_report = big_report(), old_addenda = big_addenda(37);
+  std::string keep = home.file("keep");
+  fs::create_directories(keep);
+  write_bytes(keep + "/TEST.FRR", old_report);
+  write_bytes(keep + "/TEST.FRA", old_addenda);
+  write_file(home.file("keys"), "{F3}{dump}{Enter}A");
+  poke_byte(area, keep_backup, 1);
+  poke_text(area, add_path + 3, "\\KAVIR\\DAT\\");
+  std::string drive = home.file("c");
+  std::string room = std::to_string(old_report.size() + 8192);
+  std::string script =
+      "set -e; mount -t tmpfs -o size=256k none '" + drive + "'; cd '" + drive + "';"
+      "mkdir -p KAVIR/DAT KAVIR/DEF KAVIR/ADD; cd KAVIR; cp '" + keep + "/TEST.FRR' DAT/; cp '" + keep + "/TEST.FRA' DAT/;"
+      "dd if=/dev/zero of=../filler bs=4k 2>/dev/null || true; truncate -s -" + room + " ../filler; set +e;"
+      "'" + std::string(FORMEDIT_BIN) + "' TEST.FRR; echo formedit=$?;"
+      "'" + std::string(FORMTOOL_BIN) + "' check DAT/TEST.FRR >/dev/null; echo check=$?;"
+      "ls DAT | tr '\\n' ' '";
+  EnvChanges e = env();
+  e["KAVIR_KEYS"] = home.file("keys");
+  e["KAVIR_SCREEN"] = home.file("screen");
+  RunResult r = run("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", script}, e);
+  EXPECT_NE(r.out.find("formedit=0"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("check=0"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("TEST.FRK"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("$"), std::string::npos) << r.out;   // no temporary file left
+  std::vector<Snapshot> shots = parse_snapshots(read_file(home.file("screen")));
+  ASSERT_FALSE(shots.empty());
+  const std::string said = "Report Saved Without Its Backup: TEST.FRK Could Not Be Written.";
+  EXPECT_EQ(shots[0].text(24, 0, int(said.size())), said) << shots[0].screen();
+}
+
+// An addendum file that cannot be written (its temporary name is taken by a folder)
+// stops the save at "Error writing", at F2 in the addendum writer and at the exit,
+// which does not chain away meanwhile; once the way is free, Retry writes it.
+TEST_F(ReportSave, AFailingAddendumSaveIsRetriedUntilWritten) {
+  for (bool at_f2 : {false, true}) {
+    SCOPED_TRACE(at_f2 ? "F2" : "exit");
+    fs::remove(addenda);
+    fs::create_directories(add + "/TEST.$RA");
+    const std::string before = next();
+    LiveRun live(FORMEDIT_BIN, {"TEST.FRR"}, env());
+    live.type(std::string("{F1}{Alt-A}a{Enter}Lot 7") + (at_f2 ? "{F2}{dump}" : "{Esc}{Esc}{F3}Y{dump}"));
+    std::vector<Snapshot> shots = live.wait_snapshots(1);
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string prompt = "Error writing C:\\KAVIR\\ADD\\TEST.FRA:  A=Abort/R=Retry ";
+    EXPECT_EQ(shots[0].text(23, 4, int(prompt.size())), prompt) << shots[0].screen();
+    EXPECT_FALSE(file_exists(addenda));
+    EXPECT_EQ(next(), before) << "chained away before the addenda were written";
+    fs::remove(add + "/TEST.$RA");
+    live.type(std::string("R") + (at_f2 ? "{Esc}{Esc}{F3}Y" : ""));
+    RunResult r = live.finish();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file(addenda).find("Lot 7"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An addendum file with more lines than the pool holds: the user is told at once, the
+// whole file is set aside before anything is saved over it, and the section shows no
+// fewer than zero remaining lines: of the 380 lines of the group, the nine other
+// sections hold one each and keep one in reserve, so 362 are loaded.
+TEST_F(ReportSave, AnAddendumFileLargerThanThePoolIsKeptWhole) {
+  const Bytes big = long_first_section(5000);
+  write_bytes(addenda, big);
+  RunResult r = formedit("{dump}{Enter}{F1}{Alt-A}1{Enter}{Ctrl-End}{dump}{Esc}{Esc}{F3}Y");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<Snapshot>& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(trim(s[0].row(24)), "4638 Lines of TEST.FRA Did Not Fit; the Whole File Is Kept as TEST.~RA")
+      << s[0].screen();
+  EXPECT_TRUE(s[1].contains("Remaining Lines:   0")) << s[1].screen();
+  EXPECT_TRUE(s[1].contains("line 362")) << s[1].screen();
+  EXPECT_EQ(read_bytes(add + "/TEST.~RA"), big);
+  std::string saved = read_file(addenda);
+  EXPECT_NE(saved.find("line 362"), std::string::npos);
+  EXPECT_EQ(saved.find("line 363"), std::string::npos);
 }
 
 }  // namespace

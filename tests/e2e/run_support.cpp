@@ -203,11 +203,13 @@ void poke_byte(const std::string& path, size_t offset, uint8_t value) {
   f.put((char)value);
 }
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const EnvChanges& env, const std::optional<std::string>& keys,
-              const RunOptions& options) {
-  RunResult result;
-  TempDir scratch;
+namespace {
+
+// The environment of a run: the test's own without its KAVIR_* variables (unless kept),
+// the key script and snapshot file when given, then the changes.
+std::vector<std::string> run_environment(const EnvChanges& env, const std::string& keys_path,
+                                         const std::string& screen_path,
+                                         const RunOptions& options, std::string* screen_file) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; e++) {
     std::string entry = *e;
@@ -217,20 +219,26 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     if (!options.keep_kavir_env && name.compare(0, 6, "KAVIR_") == 0) continue;
     vars[name] = entry.substr(eq + 1);
   }
-  if (keys) {
-    write_file(scratch.file("keys.txt"), *keys);
-    vars["KAVIR_KEYS"] = scratch.file("keys.txt");
-    vars["KAVIR_SCREEN"] = scratch.file("screen.txt");
+  if (!keys_path.empty()) {
+    vars["KAVIR_KEYS"] = keys_path;
+    vars["KAVIR_SCREEN"] = screen_path;
   }
   for (const auto& [name, value] : env) {
     if (value) vars[name] = *value;
     else vars.erase(name);
   }
   auto screen = vars.find("KAVIR_SCREEN");
-  result.screen_file = screen == vars.end() ? "" : screen->second;
-
+  *screen_file = screen == vars.end() ? "" : screen->second;
   std::vector<std::string> env_strings;
   for (const auto& [name, value] : vars) env_strings.push_back(name + "=" + value);
+  return env_strings;
+}
+
+// Starts program in a process group of its own, standard input /dev/null, its output
+// into the two files; -1 when it cannot be started.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+            std::vector<std::string> env_strings, const std::string& out_path,
+            const std::string& err_path, const RunOptions& options) {
   std::vector<char*> envp, argv;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -238,8 +246,6 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
   for (std::string& s : arg_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-
-  std::string out_path = scratch.file("stdout.txt"), err_path = scratch.file("stderr.txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -256,26 +262,110 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
-    return result;
+    return -1;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  return pid;
+}
+
+// Waits for the process to end (killing its group after the timeout) and collects what
+// it left.
+void collect(pid_t pid, const std::string& program, int timeout_seconds,
+             const std::string& out_path, const std::string& err_path, RunResult* result) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      result.timed_out = true;
+      result->timed_out = true;
       kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
-      ADD_FAILURE() << program << " did not end within " << options.timeout_seconds << " s";
+      ADD_FAILURE() << program << " did not end within " << timeout_seconds << " s";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
-                     : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  if (!result.screen_file.empty()) result.snapshots = parse_snapshots(read_file(result.screen_file));
+  result->exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
+                      : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  result->out = read_file(out_path);
+  result->err = read_file(err_path);
+  if (!result->screen_file.empty())
+    result->snapshots = parse_snapshots(read_file(result->screen_file));
+}
+
+}  // namespace
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const EnvChanges& env, const std::optional<std::string>& keys,
+              const RunOptions& options) {
+  RunResult result;
+  TempDir scratch;
+  if (keys) write_file(scratch.file("keys.txt"), *keys);
+  std::vector<std::string> env_strings =
+      run_environment(env, keys ? scratch.file("keys.txt") : "", scratch.file("screen.txt"),
+                      options, &result.screen_file);
+  std::string out_path = scratch.file("stdout.txt"), err_path = scratch.file("stderr.txt");
+  pid_t pid = spawn(program, args, env_strings, out_path, err_path, options);
+  if (pid < 0) return result;
+  collect(pid, program, options.timeout_seconds, out_path, err_path, &result);
+  return result;
+}
+
+LiveRun::LiveRun(const std::string& program, const std::vector<std::string>& args,
+                 const EnvChanges& env, const RunOptions& options)
+    : program_(program), options_(options) {
+  std::string keys = scratch_.file("keys.fifo");
+  if (mkfifo(keys.c_str(), 0600) != 0) {
+    ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+    return;
+  }
+  // Read and write, so that opening it waits for no one.
+  keys_fd_ = open(keys.c_str(), O_RDWR | O_CLOEXEC);
+  std::vector<std::string> env_strings =
+      run_environment(env, keys, scratch_.file("screen.txt"), options, &screen_file_);
+  pid_ = spawn(program, args, env_strings, scratch_.file("stdout.txt"), scratch_.file("stderr.txt"),
+               options);
+}
+
+LiveRun::~LiveRun() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (keys_fd_ >= 0) close(keys_fd_);
+}
+
+void LiveRun::type(const std::string& keys) {
+  if (keys_fd_ < 0 || write(keys_fd_, keys.data(), keys.size()) != ssize_t(keys.size()))
+    ADD_FAILURE() << "the keys could not be typed";
+}
+
+std::vector<Snapshot> LiveRun::wait_snapshots(size_t count, int timeout_seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    std::vector<Snapshot> shots = parse_snapshots(read_file(screen_file_));
+    if (shots.size() >= count) return shots;
+    int status;
+    if (std::chrono::steady_clock::now() > deadline || waitpid(pid_, &status, WNOHANG) == pid_) {
+      ADD_FAILURE() << program_ << " left " << shots.size() << " snapshots, not " << count;
+      return shots;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void LiveRun::signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+RunResult LiveRun::finish() {
+  RunResult result;
+  result.screen_file = screen_file_;
+  if (keys_fd_ >= 0) close(keys_fd_);   // the script ends where the keys typed so far end
+  keys_fd_ = -1;
+  if (pid_ > 0)
+    collect(pid_, program_, options_.timeout_seconds, scratch_.file("stdout.txt"),
+            scratch_.file("stderr.txt"), &result);
+  pid_ = -1;
   return result;
 }

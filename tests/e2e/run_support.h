@@ -77,3 +77,28 @@ std::string text_at(const std::vector<uint8_t>& bytes, size_t offset);
 // a command line).
 void poke_text(const std::string& path, size_t offset, const std::string& text);
 void poke_byte(const std::string& path, size_t offset, uint8_t value);
+
+// A program that keeps running while the test goes on: its key script is a pipe, so it
+// waits at each key until the test types it; two of them can work on one report at
+// once. The environment is made as for run.
+class LiveRun {
+ public:
+  LiveRun(const std::string& program, const std::vector<std::string>& args,
+          const EnvChanges& env = {}, const RunOptions& options = {});
+  ~LiveRun();
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+  void type(const std::string& keys);   // appended to the key script
+  // The snapshots so far, once there are count of them (a failure after the timeout or
+  // when the program ended first).
+  std::vector<Snapshot> wait_snapshots(size_t count, int timeout_seconds = 20);
+  void signal(int sig);                 // sent to the program
+  // Ends the key script and waits for the program to end.
+  RunResult finish();
+
+ private:
+  TempDir scratch_;
+  std::string program_, screen_file_;
+  RunOptions options_;
+  int pid_ = -1, keys_fd_ = -1;
+};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -180,7 +181,14 @@ int failing_save(const char* path, int final) {
   --failures_left;
   return 1;
 }
-void count_addenda(void) { ++addenda_calls; }
+int addenda_failures_left = 0;
+int count_addenda(char* failed_path) {
+  ++addenda_calls;
+  if (addenda_failures_left == 0) return 1;
+  --addenda_failures_left;
+  snprintf(failed_path, 80, "C:\\ADD\\SMITH.FRA");
+  return 0;
+}
 
 // Row 23 of the last screen snapshot in the file.
 std::string snapshot_row_23(const fs::path& file) {
@@ -220,6 +228,33 @@ TEST_F(SaveReportWithRetry, AbortStillSavesAddenda) {
   EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), 0);
   EXPECT_EQ(save_calls, 1);
   EXPECT_EQ(addenda_calls, 1);
+}
+
+// The addendum file has a prompt of its own, whatever became of the report: retried
+// until written, or given up with "A", which the result tells.
+TEST_F(SaveReportWithRetry, AFailingAddendumFileIsRetriedOrGivenUp) {
+  struct Case {
+    int report_failures, addenda_failures;
+    const char* keys;
+    int result, save_calls, addenda_calls;
+  };
+  const Case cases[] = {
+      {0, 1, "r", 1, 1, 2},     // retried once, then written
+      {0, 2, "rA", 0, 1, 2},    // given up at the second prompt
+      {100, 1, "aa", 0, 1, 1},  // the report given up, the addenda too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    clear_keys();
+    failures_left = c.report_failures;
+    addenda_failures_left = c.addenda_failures;
+    save_calls = addenda_calls = 0;
+    for (const char* k = c.keys + strlen(c.keys); k-- != c.keys;) push_key(uint16_t(*k));
+    EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), c.result);
+    EXPECT_EQ(save_calls, c.save_calls);
+    EXPECT_EQ(addenda_calls, c.addenda_calls);
+  }
+  addenda_failures_left = 0;
 }
 
 TEST_F(WaitKeyOrSeconds, AWaitingKeyEndsTheWaitAndIsDropped) {
