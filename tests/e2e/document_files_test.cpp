@@ -1,0 +1,59 @@
+// Documents and scraps through the real formedit where text could be lost or a file
+// damaged: a recall when the near heap is short, saving a new document, a damaged
+// document file, and two workstations sharing the document folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formedit_support.h"
+
+namespace {
+
+std::string document_bytes(const std::vector<std::string>& docs) {
+  std::string b{char(0xFF), char(0x01), char(docs.size()), 0};
+  for (const std::string& d : docs) b += d + std::string(1, '\0') + "\x1A";
+  return b;
+}
+
+struct DocumentFiles : FormeditTest {
+  std::string docs = drive_c + "/KAVIR/DOC";
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, auto_save_interval, 0);
+    poke_byte(area, keep_backup, 0);
+    std::filesystem::create_directories(docs);
+  }
+
+  std::string dumped(const std::string& identity) const {
+    RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+    EXPECT_EQ(dump.exit_code, 0) << dump.err;
+    std::string key = identity + "\t";
+    size_t at = dump.out.find("\n" + key);
+    if (at == std::string::npos) return "<missing>";
+    at += 1 + key.size();
+    return dump.out.substr(at, dump.out.find('\n', at) - at);
+  }
+};
+
+// A scrap recalled while the near heap is short must not evict the page being edited:
+// the text typed before the recall is saved with it. The budgets are ones where the
+// recall's allocations have to make room.
+TEST_F(DocumentFiles, ARecallWithLittleMemoryKeepsTheTypedText) {
+  write_file(docs + "/SCRAP.FRD", document_bytes({"SCRAPTEXT"}));
+  for (const char* heap : {"20000", "2056", "2600"}) {
+    SCOPED_TRACE(heap);
+    std::filesystem::remove(report);
+    RunResult r = formedit("{F1}bABC{Shift-F6}1{Enter}{dump}{Enter}{F3}y", {"TEST.FRR", "create"},
+                           {{"KAVIR_NEAR_HEAP", heap}});
+    const auto& s = snaps(r, 1);
+    ASSERT_GE(s.size(), 1u) << r.err;
+    EXPECT_TRUE(s[0].contains("ABCSCRAP")) << s[0].screen();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dumped("AB-1-1"), "ABCSCRAP");
+  }
+}
+
+}  // namespace
