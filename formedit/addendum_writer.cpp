@@ -602,13 +602,32 @@ void tab_to_stop(void) {
   }
   std::string s(L(k).text);
   s.insert(size_t(w.cur.col), size_t(stop - w.cur.col), ' ');
-  if (s.size() > size_t(ruler_chars)) s.resize(ruler_chars);
+  int limit = limit_of(w.section, k);
+  LinePos at{k, stop};
+  int split = int(s.size()) > limit;
+  if (split) {
+    // The line cannot hold what the spaces push along: the part past the line's last
+    // break goes to a line of its own, which the reflow below joins to the paragraph.
+    // Without a free line the Tab is refused rather than the text cut.
+    int skip = 0;
+    int head = line_break(s.c_str(), int(s.size()), limit, addendum_line_chars, &skip);
+    int n = insert_line_after(w.section, k);
+    if (n < 0) {
+      beep();
+      return;
+    }
+    set_text(n, s.c_str() + head + skip, s.size() - size_t(head + skip));
+    L(n).flags = L(k).flags & uint8_t(line_paragraph_end | line_attr_m | line_attr_c);
+    L(k).flags &= uint8_t(~line_paragraph_end);
+    s.resize(size_t(head));
+    if (stop > head) at = LinePos{n, std::max(stop - head - skip, 0)};
+  }
   set_text(k, s.c_str(), s.size());
-  w.cur.col = stop;
+  w.cur = at;
   w.aligned_run = 0;
   text_editor.aligned = ruler[stop] == 'D' ? aligned_decimal : ruler[stop] == 'R' ? aligned_right
                                                                                   : aligned_none;
-  if (int(s.size()) > addendum_line_chars) reflow_here();
+  if (split) reflow_here();
 }
 
 // Aligned typing after a "D" or "R" stop: the characters end at the stop, the run moving

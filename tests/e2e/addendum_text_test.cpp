@@ -1,0 +1,57 @@
+// Text in the addendum writer that must not be lost or misplaced: Tab on a long line,
+// the import of an addendum into its field, documents recalled into a nearly full pool,
+// and the block-file names that stay in the documents folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formedit_support.h"
+
+namespace {
+
+struct AddendumText : FormeditTest {
+  std::string docs = drive_c + "/KAVIR/DOC";
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, auto_save_interval, 0);
+    poke_byte(area, keep_backup, 0);
+    std::filesystem::create_directories(docs);
+  }
+  std::string addendum_text() const { return read_file(add + "/TEST.FRA"); }
+};
+
+std::string repeat(const std::string& keys, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += keys;
+  return out;
+}
+
+// "w01 w02 ... w17 end": 71 characters.
+std::string seventeen_words() {
+  std::string t;
+  for (int i = 1; i <= 17; ++i) t += (i < 10 ? "w0" : "w") + std::to_string(i) + " ";
+  return t + "end";
+}
+
+// Tab to a stop far to the right of a long line: the spaces push the rest of the line
+// on to the next one, nothing is cut.
+TEST_F(AddendumText, TabOnALongLineMovesTheRestToTheNextLine) {
+  ASSERT_EQ(seventeen_words().size(), 71u);
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}" + seventeen_words() + "{Alt-I}" +
+                         repeat("{Right}", 40) + "L{Down}{Home}" + repeat("{Right}", 4) +
+                         "{Tab}{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_EQ(s[0].text(15, 1, 40), "w01" + std::string(37, ' ')) << s[0].screen();
+  EXPECT_EQ(s[0].text(15, 41, 36), "w02 w03 w04 w05 w06 w07 w08 w09 w10 ");
+  EXPECT_EQ(s[0].text(16, 1, 32), "w11 w12 w13 w14 w15 w16 w17 end ");
+  EXPECT_EQ(s[0].cursor_row, 15);
+  EXPECT_EQ(s[0].cursor_col, 41);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(addendum_text().find("w11 w12 w13 w14 w15 w16 w17 end"), std::string::npos);
+}
+
+}  // namespace
