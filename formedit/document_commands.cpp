@@ -893,8 +893,11 @@ int document_keys(uint16_t key) {
     case seq_second:
     case seq_numbers:
       if (seq.state == seq_second && key == key_f6) {
+        // A third F6 saves a new document: a number typed before it chooses nothing,
+        // so no stored document is overwritten.
         seq.save = 1;
         seq.chosen = -1;
+        seq.numbers[0] = 0;
         if (seq.scrap) {
           remove_placeholders();
           start_block();

@@ -18,14 +18,26 @@ std::string document_bytes(const std::vector<std::string>& docs) {
 }
 
 struct DocumentFiles : FormeditTest {
+  std::string work = home.file("c/WORK");
   std::string docs = drive_c + "/KAVIR/DOC";
+  std::string lender_docs = docs + "/BQ-1-1.FRD";
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
     poke_byte(area, auto_save_interval, 0);
     poke_byte(area, keep_backup, 0);
     std::filesystem::create_directories(docs);
+    // The custom page, started in its folder: Lender is the text field BQ-1-1.
+    write_file(work + "/2000.FRM", "\"Lender\",20\r\n\"Loan Amount\",12,NUMBER\r\n");
   }
+
+  // formedit on a new report from the custom page's folder.
+  RunResult on_custom_page(const std::string& keys, const EnvChanges& extra = {}) {
+    RunOptions options;
+    options.cwd = work;
+    return formedit(to_lender + keys, {"TEST.FRR", "create"}, extra, options);
+  }
+  static inline const std::string to_lender = "{F1}{PgDn}q";
 
   std::string dumped(const std::string& identity) const {
     RunResult dump = run(FORMTOOL_BIN, {"dump", report});
@@ -54,6 +66,18 @@ TEST_F(DocumentFiles, ARecallWithLittleMemoryKeepsTheTypedText) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(dumped("AB-1-1"), "ABCSCRAP");
   }
+}
+
+// F6 F6 starts a save; F6 again saves a new document, whatever number was typed in
+// between, and the documents already stored stay as they were.
+TEST_F(DocumentFiles, F6AfterANumberSavesANewDocument) {
+  write_file(lender_docs, document_bytes({"Alpha", "Beta"}));
+  RunResult r = on_custom_page("Gamma{F6}{F6}1{F6}{dump}{F3}Y");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u) << r.err;
+  EXPECT_EQ(s[0].text(24, 50, 16), "<Doc saved as 3>") << s[0].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(lender_docs), document_bytes({"Alpha", "Beta", "Gamma"}));
 }
 
 }  // namespace
