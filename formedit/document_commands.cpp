@@ -105,13 +105,37 @@ uint8_t* load_documents(const char* path, DocumentIndex* index, long* size) {
     free(bytes);
     return nullptr;
   }
-  int count = 0;
+  // The rewrites copy each document's bytes as they are, so the file must be exactly its
+  // counted documents, each 1 to 10 NUL-terminated strings and the end mark; anything
+  // else is a damaged file, refused and left as it is.
+  int count = index->head.count;
+  int sound = count <= max_documents;
   long p = sizeof(DocumentHeader);
   index->offsets[0] = p;
-  while (count < index->head.count && count < max_documents && p < end) {
-    while (p < end && bytes[p] != end_mark) ++p;
-    if (p < end) ++p;
-    index->offsets[++count] = p;
+  for (int d = 0; sound && d < count; ++d) {
+    int strings = 0;
+    for (;;) {
+      if (p >= end) {
+        sound = 0;
+        break;
+      }
+      if (bytes[p] == end_mark) {
+        ++p;
+        sound = strings > 0;
+        break;
+      }
+      while (p < end && bytes[p] != 0 && bytes[p] != end_mark) ++p;
+      if (p >= end || bytes[p] != 0 || ++strings > max_document_strings) {
+        sound = 0;
+        break;
+      }
+      ++p;
+    }
+    index->offsets[d + 1] = p;
+  }
+  if (!sound || p != end) {
+    free(bytes);
+    return nullptr;
   }
   index->count = count;
   *size = end;
@@ -821,7 +845,7 @@ int view_documents(const char* path, int scraps) {
         Box b{10, 19, 16, 61};
         save_window(b);
         progress_box("Renumbering, Please wait...(    )");
-        renumber_documents(path);
+        if (!renumber_documents(path)) beep();   // a damaged file stays as it is
         restore_window(b);
         seq.numbers[0] = 0;
         first = 0;

@@ -80,4 +80,18 @@ TEST_F(DocumentFiles, F6AfterANumberSavesANewDocument) {
   EXPECT_EQ(read_file(lender_docs), document_bytes({"Alpha", "Beta", "Gamma"}));
 }
 
+// Alphabetizing a damaged file (its second document has lost its end mark) shows the
+// error with the bad-format code and leaves the file as it was.
+TEST_F(DocumentFiles, AlphabetizingADamagedFileIsRefused) {
+  const std::string nul(1, '\0');
+  const std::string damaged = std::string{char(0xFF), 1, 2, 0} + "zeta" + nul + "\x1A" + "alpha" + nul;
+  write_file(lender_docs, damaged);
+  RunResult r = on_custom_page("{F6}{Enter}AY{dump} {Esc}{F3}Y");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u) << r.err;
+  EXPECT_TRUE(s[0].contains("Alphabetizing, Error.........(  11)")) << s[0].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(lender_docs), damaged);
+}
+
 }  // namespace
