@@ -356,16 +356,18 @@ void delete_block(int section, const AddendumBlock& b, LinePos* cursor) {
 
 int addendum_as_field_text(int section, char* out, size_t size) {
   std::string s;
-  int lines = 0;
+  int lines = 0, chars = 0;
   for (int k = addendum_sections[section].first_line, n = 0; k >= 0 && n < line_pool_size;
        k = L(k).next, n++) {
     if (is_ruler(k)) continue;
     lines++;
-    if (!s.empty() && L(k).text[0]) s += ' ';
+    chars += int(strlen(L(k).text));
+    // A line broken at a space keeps it: the join adds none of its own there.
+    if (!s.empty() && L(k).text[0] && s.back() != ' ') s += ' ';
     s += L(k).text;
   }
   if (size) snprintf(out, size, "%s", s.c_str());
-  return int(s.size()) + (s.empty() ? 0 : lines);
+  return s.empty() ? 0 : chars + lines;
 }
 
 void import_field_text(int section, const char* text) {

@@ -21,7 +21,19 @@ struct AddendumText : FormeditTest {
     std::filesystem::create_directories(docs);
   }
   std::string addendum_text() const { return read_file(add + "/TEST.FRA"); }
+  std::string dumped(const std::string& identity) const {
+    RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+    EXPECT_EQ(dump.exit_code, 0) << dump.err;
+    std::string key = "\n" + identity + "\t";
+    size_t at = dump.out.find(key);
+    if (at == std::string::npos) return "<missing>";
+    at += key.size();
+    return dump.out.substr(at, dump.out.find('\n', at) - at);
+  }
 };
+
+// From AA-1-1 to the Legal Description, AA-1-6 (249 characters).
+const std::string to_legal = "{Enter}{Enter}{Enter}{Enter}{Enter}";
 
 std::string repeat(const std::string& keys, int n) {
   std::string out;
@@ -52,6 +64,36 @@ TEST_F(AddendumText, TabOnALongLineMovesTheRestToTheNextLine) {
   EXPECT_EQ(s[0].cursor_col, 41);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(addendum_text().find("w11 w12 w13 w14 w15 w16 w17 end"), std::string::npos);
+}
+
+// Leaving the Legal Description's addendum: its lines come back into the field joined by
+// single spaces, and the import is offered while the characters plus the lines stay
+// under the field's 249.
+TEST_F(AddendumText, ImportJoinsLinesBySingleSpaces) {
+  const std::string line = repeat("abcdefghi ", 5) + "abcdefghij ";   // 61, ends in a space
+  struct Case {
+    std::string typed;   // keys typed in the writer
+    std::string field;   // AA-1-6 after the import; "" when none is offered
+  } cases[] = {
+      {"Lot 7 {Enter}Block 9", "Lot 7 Block 9"},
+      // 244 characters on 4 lines: 248, offered.
+      {repeat(line + "{Enter}", 3) + line, repeat(line, 4)},
+      // 245 characters on 4 lines: 249, not offered.
+      {repeat(line + "{Enter}", 3) + line + "z", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(report);
+    std::filesystem::remove(add + "/TEST.FRA");
+    RunResult r = formedit(to_legal + "{Alt-A}" + c.typed + "{F3}{dump}" + (c.field.empty() ? "" : "Y") +
+                               "{F3}Y",
+                           {"TEST.FRR", "create"});
+    const auto& s = snaps(r, 1);
+    ASSERT_GE(s.size(), 1u) << r.err;
+    EXPECT_EQ(s[0].text(24, 1, 22) == "Import Addendum Field?", !c.field.empty()) << s[0].screen();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dumped("AA-1-6"), c.field.empty() ? "See Attached Addendum." : c.field);
+  }
 }
 
 }  // namespace

@@ -215,9 +215,10 @@ TEST_F(Pool, FieldTextMovesInAndComesBack) {
   EXPECT_EQ(pool_line(v[0]).text[strlen(pool_line(v[0]).text) - 1], ' ');
   char back[1000];
   int cost = addendum_as_field_text(sec, back, sizeof back);
-  // The first line keeps its space, so joining adds one more.
-  EXPECT_EQ(std::string(back).substr(0, 20), field.substr(0, 20));
-  EXPECT_EQ(cost, int(strlen(back)) + 2);
+  // The first line keeps the space it was broken at: the join adds none, and the
+  // characters of the lines plus their number are the cost.
+  EXPECT_EQ(std::string(back), field);
+  EXPECT_EQ(cost, int(field.size()) + 2);
   char empty[8];
   EXPECT_EQ(addendum_as_field_text(5, empty, sizeof empty), 0);
 }
