@@ -238,7 +238,17 @@ std::vector<std::string> paragraphs_of(const char* text, size_t length, int* las
 
 }  // namespace
 
-int insert_text_at(int section, LinePos at, const char* text, size_t length, LinePos* end) {
+namespace {
+
+// The lines an insertion makes, from the cursor's line on, and where the inserted text
+// ends among them.
+struct Insertion {
+  std::vector<std::pair<std::string, uint8_t>> out;
+  size_t end_index = 0, end_col = 0;
+};
+
+Insertion lay_out_insertion(int section, LinePos at, const char* text, size_t length) {
+  Insertion in;
   int ended = 0;
   std::vector<std::string> paras = paragraphs_of(text, length, &ended);
   int line = at.line;
@@ -247,15 +257,8 @@ int insert_text_at(int section, LinePos at, const char* text, size_t length, Lin
   std::string tail(L(line).text + col);
   uint8_t tail_flags = L(line).flags & line_paragraph_end;
   uint8_t attrs = L(line).flags & (line_attr_m | line_attr_c);
-  std::vector<int> added;
-  auto undo = [&]() {
-    for (int k : added) remove_line(section, k);
-    return 0;
-  };
-  // Build every new line first, so that a pool that runs out changes nothing.
   std::string head(L(line).text, size_t(col));
-  std::vector<std::pair<std::string, uint8_t>> out;   // lines from the cursor's line on
-  size_t end_index = 0, end_col = 0;
+  auto& out = in.out;
   for (size_t p = 0; p < paras.size(); p++) {
     std::string s = (p == 0 ? head : std::string()) + paras[p];
     int last_para = p + 1 == paras.size();
@@ -270,8 +273,8 @@ int insert_text_at(int section, LinePos at, const char* text, size_t length, Lin
       int h = line_break(s.c_str() + pos, int(s.size() - pos), limit, addendum_line_chars, &skip);
       out.emplace_back(s.substr(pos, size_t(h)), attrs);
       if (last_para && end_off >= pos && end_off <= pos + size_t(h + skip)) {
-        end_index = out.size() - 1;
-        end_col = std::min(end_off - pos, size_t(h));
+        in.end_index = out.size() - 1;
+        in.end_col = std::min(end_off - pos, size_t(h));
       }
       pos += size_t(h + skip);
       if (pos >= s.size()) break;
@@ -281,25 +284,64 @@ int insert_text_at(int section, LinePos at, const char* text, size_t length, Lin
   }
   if (ended) {   // the split line's tail starts a line of its own
     out.emplace_back(tail, uint8_t(attrs | tail_flags));
-    end_index = out.size() - 1;
-    end_col = 0;
+    in.end_index = out.size() - 1;
+    in.end_col = 0;
   }
+  return in;
+}
+
+// Lines the section can still take from the pool.
+int free_pool_lines(int section) {
+  int group = addendum_sections[section].group;
+  int n = 0;
+  for (int k = 0; k < line_pool_size; k++)
+    n += L(k).previous == -1 && L(k).next == -1 && first_line_is_free(k, group);
+  return n;
+}
+
+}  // namespace
+
+int insert_text_at(int section, LinePos at, const char* text, size_t length, LinePos* end) {
+  Insertion in = lay_out_insertion(section, at, text, length);
+  int line = at.line;
+  std::vector<int> added;
+  // Every new line is taken first, so that a pool that runs out changes nothing.
   int prev = line;
-  for (size_t i = 1; i < out.size(); i++) {
+  for (size_t i = 1; i < in.out.size(); i++) {
     int k = insert_line_after(section, prev);
-    if (k < 0) return undo();
+    if (k < 0) {
+      for (int a : added) remove_line(section, a);
+      return 0;
+    }
     added.push_back(k);
     prev = k;
   }
   std::vector<int> lines{line};
   lines.insert(lines.end(), added.begin(), added.end());
-  for (size_t i = 0; i < out.size(); i++) {
-    set_text(lines[i], out[i].first.c_str(), out[i].first.size());
+  for (size_t i = 0; i < in.out.size(); i++) {
+    set_text(lines[i], in.out[i].first.c_str(), in.out[i].first.size());
     L(lines[i]).flags = uint8_t((L(lines[i]).flags & ~(line_paragraph_end | line_attr_m | line_attr_c)) |
-                                out[i].second);
+                                in.out[i].second);
   }
-  if (end) *end = LinePos{lines[end_index], int(end_col)};
+  if (end) *end = LinePos{lines[in.end_index], int(in.end_col)};
   return 1;
+}
+
+size_t insert_text_cut(int section, LinePos at, const char* text, size_t length, LinePos* end) {
+  if (insert_text_at(section, at, text, length, end)) return length;
+  // The longest beginning of the text whose lines the pool still has; the text after
+  // the cursor stays whole.
+  size_t room = size_t(free_pool_lines(section));
+  size_t lo = 0, hi = length;   // lo fits, hi does not
+  while (hi - lo > 1) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (lay_out_insertion(section, at, text, mid).out.size() - 1 <= room) lo = mid;
+    else hi = mid;
+  }
+  // Cut between words: a first word that does not fit leaves everything as it was.
+  while (lo > 0 && text[lo - 1] != ' ') lo--;
+  if (lo == 0 || !insert_text_at(section, at, text, lo, end)) return 0;
+  return lo;
 }
 
 size_t block_text(const AddendumBlock& b, char* out, size_t size) {
@@ -797,11 +839,13 @@ void recall_documents(int scraps) {
     }
     free_doc(strings);
     LinePos end{};
-    if (!insert_text_at(w.section, w.cur, text.c_str(), text.size(), &end)) {
+    // What does not fit the free lines is cut, as the reflow cuts; the beep tells.
+    size_t taken = insert_text_cut(w.section, w.cur, text.c_str(), text.size(), &end);
+    if (taken) w.cur = end;
+    if (taken < text.size()) {
       beep();
       break;
     }
-    w.cur = end;
   }
   reflow_here();
 }

@@ -96,4 +96,27 @@ TEST_F(AddendumText, ImportJoinsLinesBySingleSpaces) {
   }
 }
 
+// A document recalled into a nearly full pool: its beginning goes in on the lines that
+// are left (five lines of nine words), the rest is cut, and the section's own lines stay.
+TEST_F(AddendumText, ARecalledDocumentIsCutToTheFreeLines) {
+  const std::string nul(1, '\0');
+  std::string block{char(0xFF), 1, 1, 0};
+  for (int i = 0; i < 366; ++i) block += "x\r\n";   // all but a few lines of the pool
+  write_file(docs + "/BLK.FRD", block + "\x1A" + nul);
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += (i ? " word" : "word") + std::string(i < 10 ? "00" : "0") + std::to_string(i);
+  write_file(docs + "/AA-1-6.FRD", std::string{char(0xFF), 1, 1, 0} + words + nul + "\x1A");
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}{Ctrl-K}RBLK{Enter}{Esc}{Ctrl-End}{F6}1{Enter}{dump}"
+                         "{Ctrl-K}?{dump} {Esc}{Esc}{F3}Y", {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_EQ(s[0].text(19, 1, 8), "word000 ") << s[0].screen();
+  EXPECT_EQ(s[0].text(23, 1, 72), words.substr(36 * 8, 72));
+  EXPECT_TRUE(s[1].contains("Current Section Uses 371 Buffer Lines.")) << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string saved = addendum_text();
+  EXPECT_NE(saved.find("word044"), std::string::npos);
+  EXPECT_EQ(saved.find("word045"), std::string::npos);
+}
+
 }  // namespace
