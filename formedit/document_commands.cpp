@@ -377,6 +377,10 @@ int save_document(void) {
     if (to > text_length()) to = text_length();
     unmark();
     end_sequence();
+    if (lock_for_save(path, 1) <= 0) {
+      beep();
+      return document_save;
+    }
     char block[text_buffer_size];
     snprintf(block, sizeof block, "%.*s", to - from, text_editor.text + from);
     char* strings[] = {block, nullptr};
@@ -384,6 +388,10 @@ int save_document(void) {
     if (written >= 0) show_saved("<Scrap saved as %d>", written + 1);
   } else {
     end_sequence();
+    if (lock_for_save(path, 0) <= 0) {
+      beep();
+      return document_save;
+    }
     keep_field_text();
     char id[16];
     current_identity(id);

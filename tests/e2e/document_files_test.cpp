@@ -94,4 +94,45 @@ TEST_F(DocumentFiles, AlphabetizingADamagedFileIsRefused) {
   EXPECT_EQ(read_file(lender_docs), damaged);
 }
 
+// Documents on a network drive where the field's document file does not exist yet: F6
+// shows none and F6 F6 starts a save. While this workstation waits for the last F6 (the
+// print-screen device runs a command), the other one may save first, creating the file
+// locked. Then this save finds it in use and leaves it alone; otherwise it creates it.
+TEST_F(DocumentFiles, ASaveOnANetworkDriveClaimsTheNewFile) {
+  std::string net = home.file("net");
+  std::filesystem::create_directories(net + "/DOC");
+  poke_text(area, session_block + 202, "F:");
+  poke_text(area, session_block + 205, "\\DOC\\");
+  const std::string shared_file = net + "/DOC/BQ-1-1.FRD";
+  const std::string others = document_bytes({"Other"});
+  write_file(home.file("others.frd"), others);
+  // The other workstation's save: its file, hidden (its lock).
+  write_file(home.file("other_saves.sh"),
+             "cat >/dev/null\ncp '" + home.file("others.frd") + "' '" + shared_file + "'\n"
+             "printf 0x22 > '" + net + "/DOC/.BQ-1-1.FRD.dosattr'\n");
+  write_file(home.file("nothing.sh"), "cat >/dev/null\n");
+  struct Case {
+    const char* meanwhile;
+    std::string status, file;
+  } cases[] = {
+      {"other_saves.sh", "Documents in use      ", others},
+      {"nothing.sh", "<Doc saved as 1>      ", document_bytes({"Gamma"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    std::filesystem::remove(shared_file);
+    std::filesystem::remove(net + "/DOC/.BQ-1-1.FRD.dosattr");
+    std::filesystem::remove(report);
+    RunResult r = on_custom_page("Gamma{F6}{dump}{F6}{prtsc}{F6}{dump}{F3}Y",
+                                 {{"KAVIR_DRIVE_F", net}, {"KAVIR_REMOTE_DRIVES", "F"},
+                                  {"KAVIR_DEV_PRN", "|sh '" + home.file(c.meanwhile) + "'"}});
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u) << r.err;
+    EXPECT_EQ(s[0].text(24, 50, 22), "No documents available") << s[0].screen();
+    EXPECT_EQ(s[1].text(24, 50, 22), c.status) << s[1].screen();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(shared_file), c.file);
+  }
+}
+
 }  // namespace
