@@ -715,7 +715,7 @@ int read_whole_file(const char* path, std::vector<uint8_t>* out) {
 
 void write_block(void) {
   char path[80];
-  if (!pick_file(path, "Write Block Name:", 0)) return;
+  if (!pick_file(path, "Write Block Name:", 1)) return;
   std::vector<uint8_t> bytes(size_t(line_pool_size) * 82 + 16);
   size_t n = block_file_bytes(w.block, bytes.data(), bytes.size());
   uint8_t ok = 0;
@@ -762,7 +762,7 @@ void print_block_file(void) {
 
 void delete_block_file(void) {
   char path[80];
-  if (!pick_file(path, "Delete Block Name:", 0)) return;
+  if (!pick_file(path, "Delete Block Name:", 1)) return;
   uint8_t ok = 0;
   file_delete(&ok, path);
 }

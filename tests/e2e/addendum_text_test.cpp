@@ -119,4 +119,22 @@ TEST_F(AddendumText, ARecalledDocumentIsCutToTheFreeLines) {
   EXPECT_EQ(saved.find("word045"), std::string::npos);
 }
 
+// Block names to write or delete are names only: '.', '\\' and ':' are refused, so a
+// typed path still names a file of the documents folder and nothing outside it.
+TEST_F(AddendumText, BlockNamesToWriteOrDeleteStayInTheDocumentsFolder) {
+  const std::string kavir = drive_c + "/KAVIR";
+  write_file(kavir + "/X.FRD", "keep");
+  write_file(dat + "/Y.FRD", "keep");
+  write_file(docs + "/X.FRD", "goes");
+  RunResult r = formedit("{F1}{Alt-A}{Enter}{Ctrl-K}J..\\X{Enter}{Ctrl-K}JC:\\KAVIR\\DAT\\Y.FRD{Enter}"
+                         "text{Home}{Ctrl-K}B{End}{Ctrl-K}K{Ctrl-K}W..\\W{Enter}{Esc}{Esc}{Esc}{F3}Y",
+                         {"TEST.FRR", "create"});
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.last().screen();
+  EXPECT_EQ(read_file(kavir + "/X.FRD"), "keep");
+  EXPECT_EQ(read_file(dat + "/Y.FRD"), "keep");
+  EXPECT_FALSE(file_exists(docs + "/X.FRD"));    // "X": the documents folder's
+  EXPECT_FALSE(file_exists(kavir + "/W.FRD"));
+  EXPECT_TRUE(file_exists(docs + "/W.FRD"));
+}
+
 }  // namespace
