@@ -14,14 +14,15 @@ LauncherArea* raw_area(void) {
   return reinterpret_cast<LauncherArea*>(plat_launcher_area());
 }
 
-// A command line is the string, its NUL and one more NUL; nothing is checked, the caller
-// keeps it to 124 characters. Longer texts are cut there rather than run past the field.
-void write_command(char* field, const char* text) {
+// A command line is the string, its NUL and one more NUL. One that does not fit is not
+// written at all: cut, it would run another program or file.
+int write_command(char* field, const char* text) {
+  if (!command_fits(text)) return 0;
   size_t n = strlen(text);
-  if (n > 124) n = 124;
   memcpy(field, text, n);
   field[n] = 0;
   field[n + 1] = 0;
+  return 1;
 }
 
 }  // namespace
@@ -35,12 +36,18 @@ void find_session_block(uint8_t expected_id) {
   read_version_file();
 }
 
-void leave_next_command(const char* text) {
+int command_fits(const char* text) { return strlen(text) <= command_line_limit; }
+
+int leave_next_command(const char* text) {
+  if (!command_fits(text)) return 0;
   if (LauncherArea* area = raw_area()) write_command(area->NextCommand, text);
+  return 1;
 }
 
-void leave_return_command(const char* text) {
+int leave_return_command(const char* text) {
+  if (!command_fits(text)) return 0;
   if (LauncherArea* area = raw_area()) write_command(area->ReturnCommand, text);
+  return 1;
 }
 
 void read_return_command(char* out) {

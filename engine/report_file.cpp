@@ -419,7 +419,12 @@ void build_report_path(char* out) { report_dir_path(out, report_file_name); }
 void build_backup_path(char* out, const char* report_path) {
   char ext[4];
   report_ext_with(ext, 'K');
-  const char* dot = strchr(report_path, '.');
+  // The dot of the file name, not of a folder on the way to it: the backup lies beside
+  // its report.
+  const char* name = report_path;
+  for (const char* p = report_path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  const char* dot = strchr(name, '.');
   int base = dot ? int(dot - report_path) : int(strlen(report_path));
   snprintf(out, 80, "%.*s.%s", base, report_path, ext);
 }

@@ -20,7 +20,7 @@ void report_base_name(char* out);             // the name cut at its first dot (
 // ext(X): ReportExt with its last letter replaced by X (4 bytes).
 void report_ext_with(char* out, char letter);
 void build_report_path(char* out);            // 80 bytes: DATPATH or DEFPATH + the name
-void build_backup_path(char* out, const char* report_path);   // cut at the first dot + ext(K)
+void build_backup_path(char* out, const char* report_path);   // cut at the file name's dot + ext(K)
 // A path entry of the session block with a name appended (build_path).
 void build_entry_path(char* out, int slot, const char* name);
 // Where a file of this path is written before it takes its place: the path with the

@@ -242,7 +242,17 @@ std::vector<std::string> paragraphs_of(const char* text, size_t length, int* las
 
 }  // namespace
 
-int insert_text_at(int section, LinePos at, const char* text, size_t length, LinePos* end) {
+namespace {
+
+// The lines an insertion makes, from the cursor's line on, and where the inserted text
+// ends among them.
+struct Insertion {
+  std::vector<std::pair<std::string, uint8_t>> out;
+  size_t end_index = 0, end_col = 0;
+};
+
+Insertion lay_out_insertion(int section, LinePos at, const char* text, size_t length) {
+  Insertion in;
   int ended = 0;
   std::vector<std::string> paras = paragraphs_of(text, length, &ended);
   int line = at.line;
@@ -251,15 +261,8 @@ int insert_text_at(int section, LinePos at, const char* text, size_t length, Lin
   std::string tail(L(line).text + col);
   uint8_t tail_flags = L(line).flags & line_paragraph_end;
   uint8_t attrs = L(line).flags & (line_attr_m | line_attr_c);
-  std::vector<int> added;
-  auto undo = [&]() {
-    for (int k : added) remove_line(section, k);
-    return 0;
-  };
-  // Build every new line first, so that a pool that runs out changes nothing.
   std::string head(L(line).text, size_t(col));
-  std::vector<std::pair<std::string, uint8_t>> out;   // lines from the cursor's line on
-  size_t end_index = 0, end_col = 0;
+  auto& out = in.out;
   for (size_t p = 0; p < paras.size(); p++) {
     std::string s = (p == 0 ? head : std::string()) + paras[p];
     int last_para = p + 1 == paras.size();
@@ -274,8 +277,8 @@ int insert_text_at(int section, LinePos at, const char* text, size_t length, Lin
       int h = line_break(s.c_str() + pos, int(s.size() - pos), limit, addendum_line_chars, &skip);
       out.emplace_back(s.substr(pos, size_t(h)), attrs);
       if (last_para && end_off >= pos && end_off <= pos + size_t(h + skip)) {
-        end_index = out.size() - 1;
-        end_col = std::min(end_off - pos, size_t(h));
+        in.end_index = out.size() - 1;
+        in.end_col = std::min(end_off - pos, size_t(h));
       }
       pos += size_t(h + skip);
       if (pos >= s.size()) break;
@@ -285,25 +288,64 @@ int insert_text_at(int section, LinePos at, const char* text, size_t length, Lin
   }
   if (ended) {   // the split line's tail starts a line of its own
     out.emplace_back(tail, uint8_t(attrs | tail_flags));
-    end_index = out.size() - 1;
-    end_col = 0;
+    in.end_index = out.size() - 1;
+    in.end_col = 0;
   }
+  return in;
+}
+
+// Lines the section can still take from the pool.
+int free_pool_lines(int section) {
+  int group = addendum_sections[section].group;
+  int n = 0;
+  for (int k = 0; k < line_pool_size; k++)
+    n += L(k).previous == -1 && L(k).next == -1 && first_line_is_free(k, group);
+  return n;
+}
+
+}  // namespace
+
+int insert_text_at(int section, LinePos at, const char* text, size_t length, LinePos* end) {
+  Insertion in = lay_out_insertion(section, at, text, length);
+  int line = at.line;
+  std::vector<int> added;
+  // Every new line is taken first, so that a pool that runs out changes nothing.
   int prev = line;
-  for (size_t i = 1; i < out.size(); i++) {
+  for (size_t i = 1; i < in.out.size(); i++) {
     int k = insert_line_after(section, prev);
-    if (k < 0) return undo();
+    if (k < 0) {
+      for (int a : added) remove_line(section, a);
+      return 0;
+    }
     added.push_back(k);
     prev = k;
   }
   std::vector<int> lines{line};
   lines.insert(lines.end(), added.begin(), added.end());
-  for (size_t i = 0; i < out.size(); i++) {
-    set_text(lines[i], out[i].first.c_str(), out[i].first.size());
+  for (size_t i = 0; i < in.out.size(); i++) {
+    set_text(lines[i], in.out[i].first.c_str(), in.out[i].first.size());
     L(lines[i]).flags = uint8_t((L(lines[i]).flags & ~(line_paragraph_end | line_attr_m | line_attr_c)) |
-                                out[i].second);
+                                in.out[i].second);
   }
-  if (end) *end = LinePos{lines[end_index], int(end_col)};
+  if (end) *end = LinePos{lines[in.end_index], int(in.end_col)};
   return 1;
+}
+
+size_t insert_text_cut(int section, LinePos at, const char* text, size_t length, LinePos* end) {
+  if (insert_text_at(section, at, text, length, end)) return length;
+  // The longest beginning of the text whose lines the pool still has; the text after
+  // the cursor stays whole.
+  size_t room = size_t(free_pool_lines(section));
+  size_t lo = 0, hi = length;   // lo fits, hi does not
+  while (hi - lo > 1) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (lay_out_insertion(section, at, text, mid).out.size() - 1 <= room) lo = mid;
+    else hi = mid;
+  }
+  // Cut between words: a first word that does not fit leaves everything as it was.
+  while (lo > 0 && text[lo - 1] != ' ') lo--;
+  if (lo == 0 || !insert_text_at(section, at, text, lo, end)) return 0;
+  return lo;
 }
 
 size_t block_text(const AddendumBlock& b, char* out, size_t size) {
@@ -360,16 +402,18 @@ void delete_block(int section, const AddendumBlock& b, LinePos* cursor) {
 
 int addendum_as_field_text(int section, char* out, size_t size) {
   std::string s;
-  int lines = 0;
+  int lines = 0, chars = 0;
   for (int k = addendum_sections[section].first_line, n = 0; k >= 0 && n < line_pool_size;
        k = L(k).next, n++) {
     if (is_ruler(k)) continue;
     lines++;
-    if (!s.empty() && L(k).text[0]) s += ' ';
+    chars += int(strlen(L(k).text));
+    // A line broken at a space keeps it: the join adds none of its own there.
+    if (!s.empty() && L(k).text[0] && s.back() != ' ') s += ' ';
     s += L(k).text;
   }
   if (size) snprintf(out, size, "%s", s.c_str());
-  return int(s.size()) + (s.empty() ? 0 : lines);
+  return s.empty() ? 0 : chars + lines;
 }
 
 void import_field_text(int section, const char* text) {
@@ -606,13 +650,32 @@ void tab_to_stop(void) {
   }
   std::string s(L(k).text);
   s.insert(size_t(w.cur.col), size_t(stop - w.cur.col), ' ');
-  if (s.size() > size_t(ruler_chars)) s.resize(ruler_chars);
+  int limit = limit_of(w.section, k);
+  LinePos at{k, stop};
+  int split = int(s.size()) > limit;
+  if (split) {
+    // The line cannot hold what the spaces push along: the part past the line's last
+    // break goes to a line of its own, which the reflow below joins to the paragraph.
+    // Without a free line the Tab is refused rather than the text cut.
+    int skip = 0;
+    int head = line_break(s.c_str(), int(s.size()), limit, addendum_line_chars, &skip);
+    int n = insert_line_after(w.section, k);
+    if (n < 0) {
+      beep();
+      return;
+    }
+    set_text(n, s.c_str() + head + skip, s.size() - size_t(head + skip));
+    L(n).flags = L(k).flags & uint8_t(line_paragraph_end | line_attr_m | line_attr_c);
+    L(k).flags &= uint8_t(~line_paragraph_end);
+    s.resize(size_t(head));
+    if (stop > head) at = LinePos{n, std::max(stop - head - skip, 0)};
+  }
   set_text(k, s.c_str(), s.size());
-  w.cur.col = stop;
+  w.cur = at;
   w.aligned_run = 0;
   text_editor.aligned = ruler[stop] == 'D' ? aligned_decimal : ruler[stop] == 'R' ? aligned_right
                                                                                   : aligned_none;
-  if (int(s.size()) > addendum_line_chars) reflow_here();
+  if (split) reflow_here();
 }
 
 // Aligned typing after a "D" or "R" stop: the characters end at the stop, the run moving
@@ -656,7 +719,7 @@ int read_whole_file(const char* path, std::vector<uint8_t>* out) {
 
 void write_block(void) {
   char path[80];
-  if (!pick_file(path, "Write Block Name:", 0)) return;
+  if (!pick_file(path, "Write Block Name:", 1)) return;
   std::vector<uint8_t> bytes(size_t(line_pool_size) * 82 + 16);
   size_t n = block_file_bytes(w.block, bytes.data(), bytes.size());
   uint8_t ok = 0;
@@ -703,7 +766,7 @@ void print_block_file(void) {
 
 void delete_block_file(void) {
   char path[80];
-  if (!pick_file(path, "Delete Block Name:", 0)) return;
+  if (!pick_file(path, "Delete Block Name:", 1)) return;
   uint8_t ok = 0;
   file_delete(&ok, path);
 }
@@ -780,11 +843,13 @@ void recall_documents(int scraps) {
     }
     free_doc(strings);
     LinePos end{};
-    if (!insert_text_at(w.section, w.cur, text.c_str(), text.size(), &end)) {
+    // What does not fit the free lines is cut, as the reflow cuts; the beep tells.
+    size_t taken = insert_text_cut(w.section, w.cur, text.c_str(), text.size(), &end);
+    if (taken) w.cur = end;
+    if (taken < text.size()) {
       beep();
       break;
     }
-    w.cur = end;
   }
   reflow_here();
 }

@@ -54,6 +54,9 @@ int join_next_line(int section, int line, LinePos* cursor);
 // cursor's line; *end receives where the inserted text ends. Returns 1 when it all went
 // in; 0 (nothing changed) when the pool ran out.
 int insert_text_at(int section, LinePos at, const char* text, size_t length, LinePos* end);
+// The same, but when the pool runs out the longest beginning of the text that fits goes
+// in. Returns the characters of text inserted (0: nothing changed).
+size_t insert_text_cut(int section, LinePos at, const char* text, size_t length, LinePos* end);
 // The block's characters as a block file holds them after its header: "\r\n" after a
 // paragraph end, a single space after another line unless it ends in one. Returns the
 // length (at most size - 1; the text is NUL-terminated).

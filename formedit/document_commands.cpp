@@ -105,13 +105,37 @@ uint8_t* load_documents(const char* path, DocumentIndex* index, long* size) {
     free(bytes);
     return nullptr;
   }
-  int count = 0;
+  // The rewrites copy each document's bytes as they are, so the file must be exactly its
+  // counted documents, each 1 to 10 NUL-terminated strings and the end mark; anything
+  // else is a damaged file, refused and left as it is.
+  int count = index->head.count;
+  int sound = count <= max_documents;
   long p = sizeof(DocumentHeader);
   index->offsets[0] = p;
-  while (count < index->head.count && count < max_documents && p < end) {
-    while (p < end && bytes[p] != end_mark) ++p;
-    if (p < end) ++p;
-    index->offsets[++count] = p;
+  for (int d = 0; sound && d < count; ++d) {
+    int strings = 0;
+    for (;;) {
+      if (p >= end) {
+        sound = 0;
+        break;
+      }
+      if (bytes[p] == end_mark) {
+        ++p;
+        sound = strings > 0;
+        break;
+      }
+      while (p < end && bytes[p] != 0 && bytes[p] != end_mark) ++p;
+      if (p >= end || bytes[p] != 0 || ++strings > max_document_strings) {
+        sound = 0;
+        break;
+      }
+      ++p;
+    }
+    index->offsets[d + 1] = p;
+  }
+  if (!sound || p != end) {
+    free(bytes);
+    return nullptr;
   }
   index->count = count;
   *size = end;
@@ -356,6 +380,10 @@ int save_document(void) {
     if (to > text_length()) to = text_length();
     unmark();
     end_sequence();
+    if (lock_for_save(path, 1) <= 0) {
+      beep();
+      return document_save;
+    }
     char block[text_buffer_size];
     snprintf(block, sizeof block, "%.*s", to - from, text_editor.text + from);
     char* strings[] = {block, nullptr};
@@ -363,6 +391,10 @@ int save_document(void) {
     if (written >= 0) show_saved("<Scrap saved as %d>", written + 1);
   } else {
     end_sequence();
+    if (lock_for_save(path, 0) <= 0) {
+      beep();
+      return document_save;
+    }
     keep_field_text();
     char id[16];
     current_identity(id);
@@ -818,7 +850,7 @@ int view_documents(const char* path, int scraps) {
         Box b{10, 19, 16, 61};
         save_window(b);
         progress_box("Renumbering, Please wait...(    )");
-        renumber_documents(path);
+        if (!renumber_documents(path)) beep();   // a damaged file stays as it is
         restore_window(b);
         seq.numbers[0] = 0;
         first = 0;
@@ -890,8 +922,11 @@ int document_keys(uint16_t key) {
     case seq_second:
     case seq_numbers:
       if (seq.state == seq_second && key == key_f6) {
+        // A third F6 saves a new document: a number typed before it chooses nothing,
+        // so no stored document is overwritten.
         seq.save = 1;
         seq.chosen = -1;
+        seq.numbers[0] = 0;
         if (seq.scrap) {
           remove_placeholders();
           start_block();

@@ -119,8 +119,14 @@ int file_exists(const char* path) {
   return attr >= 0 && !(attr & dos_attr_directory);
 }
 
+// documents_held, scraps_held: 0 none; held; or no file at the status check (usable for
+// saving, which must first claim the file: lock_for_save).
+constexpr int lock_held = 1, lock_no_file = 2;
+
 void release(int* held, char* held_path) {
-  if (*held && held_path[0] && file_exists(held_path)) unlock_shared_file(held_path);
+  // A file that was missing at the check may be another workstation's by now: only a
+  // lock this program took is let go.
+  if (*held == lock_held && held_path[0] && file_exists(held_path)) unlock_shared_file(held_path);
   *held = 0;
   held_path[0] = 0;
 }
@@ -132,19 +138,22 @@ struct StatusTexts {
 int shared_status(const char* path, int* held, char* held_path, const StatusTexts& texts) {
   if (*held && strcmp(held_path, path) != 0) release(held, held_path);
   const char* text;
-  int usable = 1;
+  int state = lock_held;
   if (!file_exists(path)) {
-    // Usable for saving: the first save creates the file already locked.
+    // Usable for saving, but not held: the save claims the file as it creates it.
     text = texts.none;
-  } else if (*held || lock_shared_file(path)) {
+    state = lock_no_file;
+  } else if (*held == lock_held || lock_shared_file(path)) {
     text = texts.available;
   } else if (!file_exists(path)) {
     text = texts.none;
+    state = lock_no_file;
   } else {
     text = texts.in_use;
-    usable = 0;
+    state = 0;
   }
-  *held = usable;
+  int usable = state != 0;
+  *held = state;
   if (usable) {
     snprintf(held_path, 80, "%s", path);
   } else {
@@ -286,6 +295,40 @@ int scrap_status(void) {
   return shared_status(path, &scraps_held, held_scrap_path,
                        {"Scraps available      ", "No scraps available   ",
                         "Scraps in use         "});
+}
+
+int lock_for_save(const char* path, int scraps) {
+  int* held = scraps ? &scraps_held : &documents_held;
+  char* held_path = scraps ? held_scrap_path : held_document_path;
+  if (!*held || strcmp(held_path, path) != 0) return 0;
+  if (*held == lock_held) return 1;
+  // No file at the status check: creating it empty, only if it is still missing, takes
+  // its lock in the same step (hidden on a shared drive). A file another workstation
+  // has created meanwhile is locked like any other, or it is in use.
+  long h = dos_create_new(path, is_shared_drive(uint8_t(path[0])) ? dos_attr_hidden : 0);
+  if (h >= 0) {
+    DocumentHeader head{document_version, 0};
+    long n = dos_write(int(h), &head, sizeof head);
+    dos_close(int(h));
+    if (n != long(sizeof head)) {
+      dos_delete(path);
+      return 0;
+    }
+    *held = lock_held;
+    return 1;
+  }
+  if (h != -dos_err_file_exists) return 1;   // the save's own create reports the failure
+  if (lock_shared_file(path)) {
+    *held = lock_held;
+    return 1;
+  }
+  *held = 0;
+  held_path[0] = 0;
+  int row = 0, col = 0;
+  read_cursor(&row, &col);
+  put_text(24, 50, scraps ? "Scraps in use         " : "Documents in use      ", 6);
+  set_cursor(row, col);
+  return -1;
 }
 
 void release_document_lock(void) { release(&documents_held, held_document_path); }

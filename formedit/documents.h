@@ -56,11 +56,18 @@ int write_doc(const char* path, char* const* strings, int number);
 // stays where it was.
 int document_status(const char* field_identity);
 int scrap_status(void);
+// Before a save into a document file (scraps: the scrap file) whose status was usable:
+// 1 when this program holds its lock, or the file was missing and is now created empty
+// and locked; -1, with "Documents in use      " (or "Scraps in use         ") at
+// (24,50), when another workstation has created it since and holds it; 0 when this
+// program never had the file usable.
+int lock_for_save(const char* path, int scraps);
 // Lets go of a held lock (the page field editor when the cursor moves to another
 // field, the list screens when they close); nothing when none is held.
 void release_document_lock(void);
 void release_scrap_lock(void);
 
-// Whether this program holds the lock, and on which file ("" none).
+// Whether this program holds the lock (1), or found no file at the status check (2),
+// and on which file ("" none).
 extern int documents_held, scraps_held;
 extern char held_document_path[80], held_scrap_path[80];

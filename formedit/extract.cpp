@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/files.h"
 #include "console/keys.h"
@@ -475,37 +477,60 @@ void extract_comparable(void) {
   }
   restore_window(dialog_box);
 
+  // Every value is read before any is copied: a report that ends early or cannot be
+  // opened at a page changes nothing, so no column is left half taken over.
+  struct PageValues {
+    int page, from, to;
+    std::vector<std::string> values;
+  };
+  std::vector<PageValues> taken;
   char value[text_buffer_size];
-  for (int p = first_grid_page(g); grid_pages[p].fields && same_grid(p, g); ++p) {
+  int complete = 1;
+  for (int p = first_grid_page(g); complete && grid_pages[p].fields && same_grid(p, g); ++p) {
     const GridPage& gp = grid_pages[p];
     int sf_first = gp.kind == 0 && gp.page_number == 0;
     int source = first_value_of(gp.fields) + gp.column_start[n == 0 ? 1 : n] +
                  (sf_first && n == 1 ? 1 : 0);
+    PageValues pv{p, 0, 0, {}};
+    if (n == 0) {
+      pv.from = gp.column_start[1];
+      pv.to = count_fields(gp.fields);
+    } else {
+      pv.from = gp.column_start[column - 1] + (sf_first && column == 2 ? 1 : 0);
+      pv.to = gp.column_start[column];
+    }
     OtherReport other;
     if (!open_report_at(&other, path, source)) {
-      open_dialog("Extract Comp From Report");
-      bad_report();
-      restore_window(dialog_box);
+      complete = 0;
       break;
     }
-    make_grid_page_resident(p);
-    int from, to;
-    if (n == 0) {
-      from = gp.column_start[1];
-      to = count_fields(gp.fields);
-    } else {
-      from = gp.column_start[column - 1] + (sf_first && column == 2 ? 1 : 0);
-      to = gp.column_start[column];
-    }
-    int on_screen = grid_page_on_screen(p);
-    for (int f = from; f < to; ++f) {
-      const FieldDef& fd = gp.fields[f];
-      if (!read_report_value(&other, value, sizeof value)) value[0] = 0;
-      if (field_type(fd) == ft_adjustment && !adjustments) value[0] = 0;
-      copy_extracted_value(field_value(fd), value, fd.width);
-      if (on_screen && field_type(fd) != ft_hidden) show_field(fd);
+    for (int f = pv.from; f < pv.to; ++f) {
+      if (!read_report_value(&other, value, sizeof value)) {
+        complete = 0;
+        break;
+      }
+      pv.values.emplace_back(value);
     }
     close_other_report(&other);
+    taken.push_back(std::move(pv));
+  }
+  if (!complete) {
+    open_dialog("Extract Comp From Report");
+    bad_report();
+    restore_window(dialog_box);
+  } else {
+    for (const PageValues& pv : taken) {
+      const GridPage& gp = grid_pages[pv.page];
+      make_grid_page_resident(pv.page);
+      int on_screen = grid_page_on_screen(pv.page);
+      for (int f = pv.from; f < pv.to; ++f) {
+        const FieldDef& fd = gp.fields[f];
+        const char* v = pv.values[size_t(f - pv.from)].c_str();
+        if (field_type(fd) == ft_adjustment && !adjustments) v = "";
+        copy_extracted_value(field_value(fd), v, fd.width);
+        if (on_screen && field_type(fd) != ft_hidden) show_field(fd);
+      }
+    }
   }
   ensure_page_screens();
   run_page_drawn_hooks(walk.page_number, walk.current_section);

@@ -446,6 +446,9 @@ void ensure_page_screens(void) {
   if (!page_inside_table()) return;
   int s = screen_of_fields(walk.pages[walk.current_page].fields);
   if (s < 0) return;
+  // Allocations made while the page is edited (document and scrap recalls) make room
+  // by evicting other screens, never the one whose buffers the editor is working in.
+  page_screen = s;
   const Box box{12, 22, 12, 57};
   int opened = 0;
   auto load = [&](int n) {

@@ -39,13 +39,12 @@ void entry_dir(char* out, size_t size, const PathEntry& e) {
 
 // "%Fs%Fs%Fs %s <word>": this program's own command line and the report, then the word
 // that tells it a sketch program ran.
-void leave_own_command(const char* word) {
+void own_command(char* own, size_t size, const char* word) {
   const ProgramEntry& self = session->this_program;
-  char dir[70], own[200];
+  char dir[70];
   entry_dir(dir, sizeof dir, self.path);
-  snprintf(own, sizeof own, "%s%.*s %s %s", dir, static_cast<int>(strnlen(self.name, 34)),
+  snprintf(own, size, "%s%.*s %s %s", dir, static_cast<int>(strnlen(self.name, 34)),
            self.name, report_file_name, word);
-  leave_return_command(own);
 }
 
 // The final save of the report and its addenda (the retry prompt on failure).
@@ -75,6 +74,14 @@ void missing_program_box(int left, int right, int bottom, const char* message,
   beep();
   get_key();
   restore_window(saved);
+}
+
+// Both command lines must fit the launcher's area: a cut one would start the wrong
+// program or file, so the hand-over is refused with an error box instead.
+int commands_fit(const char* next, const char* own, int left, int right, int bottom) {
+  if (command_fits(next) && command_fits(own)) return 1;
+  missing_program_box(left, right, bottom, "Error...Command Line Too Long", nullptr);
+  return 0;
 }
 
 const char* value_of(int screen, int field) {
@@ -156,8 +163,11 @@ void run_figra(void) {
   char next[400];
   snprintf(next, sizeof next, "%s %s %s%s.%s%s", program, picture_path, template_dir,
            "DEFAULTS", ext, figra_marker);
+  char own[200];
+  own_command(own, sizeof own, "FIGRA");
+  if (!commands_fit(next, own, 22, 58, 14)) return;
   leave_next_command(next);
-  leave_own_command("FIGRA");
+  leave_return_command(own);
   exit_with_message(0, "Loading Figra Program...");
 }
 
@@ -177,14 +187,19 @@ void run_verta(void) {
   char base[13], exchange[96];
   report_base_name(base);
   snprintf(exchange, sizeof exchange, "%s%s.VRT", dir, base);
-  write_exchange_file(exchange);
 
-  char cwd[80], next[260];
+  char cwd[80], next[260], own[200];
   current_directory(cwd, sizeof cwd);
   snprintf(next, sizeof next, "%s %s._%.2s -x %s NUL %s", program, base, session->ReportExt,
            cwd, base);
+  own_command(own, sizeof own, "VERTA");
+  if (!commands_fit(next, own, 20, 59, 15)) {
+    ensure_page_screens();
+    return;
+  }
+  write_exchange_file(exchange);
   leave_next_command(next);
-  leave_own_command("VERTA");
+  leave_return_command(own);
   // Saved before the sketch program's directory becomes current, so that a report path
   // relative to the current directory still names the report.
   final_save();

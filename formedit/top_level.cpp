@@ -76,9 +76,15 @@ void program_command(char* out, size_t size, const ProgramEntry& e, const char* 
       snprintf(next, sizeof next, "%s", session->StartupOnExit ? "starlo.exe" : "fylo.exe");
       break;
   }
+  int returns = key == key_alt_c || key == key_alt_e || key == key_alt_p || key == key_alt_m;
+  if (!command_fits(next) || (returns && !command_fits(own))) {
+    // Cut, the command would start the wrong program or file. The report is saved; the
+    // launcher goes on with the file selector.
+    leave_next_command(session->StartupOnExit ? "starlo.exe" : "fylo.exe");
+    exit_with_message(1, "Command Line Too Long - Program Not Started");
+  }
   leave_next_command(next);
-  if (key == key_alt_c || key == key_alt_e || key == key_alt_p || key == key_alt_m)
-    leave_return_command(own);
+  if (returns) leave_return_command(own);
   exit_with_message(0, message);
 }
 

@@ -133,6 +133,26 @@ TEST_F(Extract, BadReportIsRefused) {
   }
 }
 
+// A report that ends inside the grid copies nothing into the comparable: the error
+// shows and the column keeps the values it had.
+TEST_F(Extract, ATruncatedReportLeavesTheComparableAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(make_other());
+  write_file(dat + "/SHORT.FRR", read_file(dat + "/OTHER.FRR").substr(0, 560));
+  const FieldDef* f = grid_pages[0].fields;
+  RunResult r = formedit("{F1}{PgDn}b1 Pine Rd{Enter}{Enter}{Enter}150000{Enter}{Enter}Fair{Enter}"
+                         "{F1}{PgDn}b{dump}{Alt-X}SHORT{Enter}3{Enter}{Enter}{dump}{Enter}{dump}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u) << r.err;
+  EXPECT_NE(s[1].text(12, 0, 80).find("Error...Incompatible or Bad Report!"), std::string::npos)
+      << s[1].screen();
+  for (int field : {17, 20, 23}) {
+    EXPECT_NE(shown(s[0], f[field]), "") << field;
+    EXPECT_EQ(shown(s[2], f[field]), shown(s[0], f[field])) << s[2].screen();
+  }
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Every page of the section comes over, the one on screen shown, the other there when it
 // is opened; the page on screen is not painted over by the unseen page's fields.
 TEST_F(Extract, SectionOfTwoPages) {

@@ -124,6 +124,25 @@ TEST_F(ReportSave, ANewReportIsCreatedSavedAndReopened) {
   EXPECT_NE(json.out.find("\"AQ-1-1\": \"\""), std::string::npos) << json.out.substr(0, 200);
 }
 
+// The backup lies beside its report, named from the report's own name: a dot in the
+// data folder's name does not make one backup in the folder above for every report.
+TEST_F(ReportSave, TheBackupLiesBesideItsReportWhateverTheFolderIsCalled) {
+  const std::string folder = drive_c + "/KAVIR/DAT.X";
+  fs::create_directories(folder);
+  poke_text(area, session_block + 68 + 3, "\\KAVIR\\DAT.X\\");
+  for (const char* name : {"ONE.FRR", "TWO.FRR"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(FormeditTest::formedit("{F3}Y", {name, "create"}).exit_code, 0);
+    Bytes first = read_bytes(folder + "/" + name);
+    ASSERT_FALSE(first.empty());
+    RunResult again = FormeditTest::formedit("{F3}Y", {name});
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    std::string base = std::string(name).substr(0, 3);
+    EXPECT_EQ(read_bytes(folder + "/" + base + ".FRK"), first);
+  }
+  EXPECT_FALSE(file_exists(drive_c + "/KAVIR/DAT.FRK"));
+}
+
 // Every file-changing call of a whole run (start-up, report save, backup, addenda) is a
 // point where the process is killed, or where the call fails; at each, the report,
 // backup and addendum file are each the old or the new one, complete.

@@ -112,6 +112,29 @@ TEST_F(Sketch, MissingFigraShowsTheErrorBox) {
   EXPECT_EQ(next(), before);
 }
 
+// With long folders FIGRA's command line would not fit the launcher's area: cut, it
+// would name another picture. The hand-over is refused with an error box, the report
+// saved and the launcher's command left as it was.
+TEST_F(Sketch, ACommandLineTooLongForTheLauncherIsRefused) {
+  const std::string sketch = "\\SKETCH\\PROGRAMS\\DRAWING\\FIGRAVER\\CURRENT\\";
+  const std::string pictures = "\\KAVIR\\PICTURES\\SKETCHES\\ARCHIVED\\CURRENT\\";
+  poke_text(area, sketch_dir, sketch);
+  poke_text(area, session_block + 269, "C:");   // PIMPATH
+  poke_text(area, session_block + 272, pictures);
+  sketch_program(drive_c + "/SKETCH/PROGRAMS/DRAWING/FIGRAVER/CURRENT/FIGRA.EXE");
+  const std::string before = next(), before_return = return_line();
+  RunResult r = formedit("F123{F1}{Alt-D}1{Enter}{dump}x{dump}", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 3);   // back in the section menu when the keys ran out
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0].text(12, 24, 29), "Error...Command Line Too Long") << s[0].screen();
+  EXPECT_FALSE(s[1].contains("Command Line Too Long"));
+  EXPECT_FALSE(r.last().contains("Loading Figra Program..."));
+  EXPECT_EQ(next(), before);
+  EXPECT_EQ(return_line(), before_return);
+  EXPECT_NE(read_file(report).find("F123"), std::string::npos);
+}
+
 // VERTA II from the directory the VERTA3 setting names: the exchange file beside it, the
 // command line naming the report and the working directory, the return with VERTA.
 TEST_F(Sketch, VertaGetsTheExchangeFileAndComesBack) {

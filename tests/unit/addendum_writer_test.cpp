@@ -153,6 +153,31 @@ TEST_F(Pool, AnExhaustedPoolInsertsNothing) {
   EXPECT_EQ(dump(sec), "keep");
 }
 
+// With one free line left, the cut insertion takes the words that fit on two lines
+// (ending between words) and keeps the text after the cursor on the second.
+TEST_F(Pool, ACutInsertionKeepsTheTailAndCutsBetweenWords) {
+  int spare = -1;
+  for (int k; (k = insert_line_after(0, addendum_sections[0].first_line)) >= 0;) spare = k;
+  ASSERT_GE(spare, 0);
+  remove_line(0, spare);   // one line left
+  put(first(), "ab tail");
+  std::string text = words(40);   // 160 characters: three lines
+  LinePos end{};
+  size_t taken = insert_text_cut(sec, {first(), 3}, text.c_str(), text.size(), &end);
+  ASSERT_GT(taken, 0u);
+  ASSERT_LT(taken, text.size());
+  EXPECT_EQ(text[taken - 1], ' ');
+  std::vector<int> v = lines(sec);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(dump(sec), "ab " + text.substr(0, 72) + "|" + text.substr(72, taken - 72) + "tail");
+  EXPECT_EQ(end.line, v[1]);
+  EXPECT_EQ(end.col, int(taken - 72));
+  // Nothing free, and not even the first word fits on the line: nothing changes.
+  std::string before = dump(sec);
+  EXPECT_EQ(insert_text_cut(sec, {first(), 0}, text.c_str(), text.size(), &end), 0u);
+  EXPECT_EQ(dump(sec), before);
+}
+
 TEST_F(Pool, BlockFileRoundTripKeepsParagraphs) {
   std::string text = "First paragraph " + words(25) + "\rSecond\rThird one";
   ASSERT_EQ(insert_text_at(sec, {first(), 0}, text.c_str(), text.size(), nullptr), 1);
@@ -215,9 +240,10 @@ TEST_F(Pool, FieldTextMovesInAndComesBack) {
   EXPECT_EQ(pool_line(v[0]).text[strlen(pool_line(v[0]).text) - 1], ' ');
   char back[1000];
   int cost = addendum_as_field_text(sec, back, sizeof back);
-  // The first line keeps its space, so joining adds one more.
-  EXPECT_EQ(std::string(back).substr(0, 20), field.substr(0, 20));
-  EXPECT_EQ(cost, int(strlen(back)) + 2);
+  // The first line keeps the space it was broken at: the join adds none, and the
+  // characters of the lines plus their number are the cost.
+  EXPECT_EQ(std::string(back), field);
+  EXPECT_EQ(cost, int(field.size()) + 2);
   char empty[8];
   EXPECT_EQ(addendum_as_field_text(5, empty, sizeof empty), 0);
 }

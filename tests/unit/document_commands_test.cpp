@@ -168,6 +168,34 @@ TEST_F(DocumentFile, FilesOfAnotherVersionOrMissingAreLeftAlone) {
   EXPECT_FALSE(fs::exists(host(doc_path)));
 }
 
+// A file whose documents do not match its header is refused by both rewrites and kept
+// as it is: rewritten, its byte ranges would make other documents.
+TEST_F(DocumentFile, DamagedFilesAreRefusedAndLeftAlone) {
+  const Bytes nul(1, '\0');
+  auto file = [&](int count, const Bytes& body) {
+    return Bytes{char(0xFF), char(0x01), char(count), 0} + body;
+  };
+  const Bytes cases[] = {
+      file(2, "zeta" + nul + "\x1A" + "alpha" + nul),              // last end mark missing
+      file(3, "b" + nul + "\x1A" + "a" + nul + "\x1A"),             // fewer documents than counted
+      file(2, "b" + nul + "\x1A" + "a" + "\x1A"),                   // a string without its NUL
+      file(2, "b" + nul + "\x1A" + "\x1A"),                         // a document without strings
+      file(1, [&] { Bytes b; for (int i = 0; i < 11; ++i) b += "s" + nul; return b + "\x1A"; }()),
+      file(1, "b" + nul + "\x1A" + "junk"),                          // bytes after the last
+      file(2, "b" + nul + "\x1A" + "a"),                             // cut inside a string
+  };
+  for (const Bytes& bad : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bad));
+    std::ofstream(host(doc_path), std::ios::binary | std::ios::trunc) << bad;
+    int error = 0;
+    EXPECT_EQ(alphabetize_documents(doc_path, 21, &error), 0);
+    EXPECT_EQ(error, dos_err_invalid_format);
+    EXPECT_EQ(renumber_documents(doc_path), 0);
+    EXPECT_EQ(bytes(doc_path), bad);
+    EXPECT_FALSE(fs::exists(host(temp_path)));
+  }
+}
+
 TEST_F(DocumentFile, AReplaceThatFailsKeepsTheOldFile) {
   put({{"b"}, {"a"}});
   const Bytes before = bytes(doc_path);

@@ -336,7 +336,7 @@ TEST_F(Documents, StatusOnALocalDrive) {
   int row = 0, col = 0;
   read_cursor(&row, &col);
   EXPECT_EQ(row * 100 + col, 507) << "the cursor is put back";
-  EXPECT_EQ(documents_held, 1) << "usable for the first save";
+  EXPECT_EQ(lock_for_save(path, 0), 1) << "usable for the first save";
   ASSERT_EQ(write(path, {"a"}, 0), 0);
   EXPECT_FALSE(dos_get_attr(path) & dos_attr_hidden);
   EXPECT_EQ(document_status("AQ-1-1"), 1);
@@ -347,6 +347,7 @@ TEST_F(Documents, StatusOnALocalDrive) {
 
   EXPECT_EQ(scrap_status(), 1);
   EXPECT_EQ(screen_text(24, 50, 22), "No scraps available   ");
+  ASSERT_EQ(lock_for_save("C:\\DOCS\\SCRAP.FRD", 1), 1);
   ASSERT_EQ(write("C:\\DOCS\\SCRAP.FRD", {"piece"}, 0), 0);
   EXPECT_EQ(scrap_status(), 1);
   EXPECT_EQ(screen_text(24, 50, 22), "Scraps available      ");
@@ -359,8 +360,10 @@ TEST_F(Documents, LocksOnANetworkDrive) {
   const std::string lock = std::string("lock:") + path;
   const std::string unlock = std::string("unlock:") + path;
   ASSERT_EQ(document_status("AQ-1-1"), 1);
-  // The first save creates the file already marked in use by this workstation, and
-  // replacing it keeps the mark.
+  // The first save claims the file, creating it already marked in use by this
+  // workstation, and replacing it keeps the mark.
+  ASSERT_EQ(lock_for_save(path, 0), 1);
+  EXPECT_TRUE(dos_get_attr(path) & dos_attr_hidden);
   ASSERT_EQ(write(path, {"a"}, 0), 0);
   EXPECT_TRUE(dos_get_attr(path) & dos_attr_hidden);
   EXPECT_EQ(write(path, {"b"}, 1), 0);
