@@ -108,7 +108,9 @@ int tokenise(PakReader* r, int type, const char* s, PakLine* line) {
       if (value < 0) return fail(r, pm_syntax_bad);
     } else if (*s == '\'') {
       kind = tk_char;
-      if (!s[1]) return fail(r, pm_premature_eol);
+      // Two quotes are a character token with its character missing, like a quote at
+      // the line's end; three are the quote character itself.
+      if (!s[1] || (s[1] == '\'' && s[2] != '\'')) return fail(r, pm_premature_eol);
       if (s[2] != '\'') return fail(r, pm_syntax_bad);
       bytes[count++] = s[1];
       s += 3;

@@ -273,7 +273,10 @@ TEST(PrinterTable, TheInstalledSampleLoads) {
   ASSERT_FALSE(text.empty());
   Result res = parse(text, &table);
   ASSERT_TRUE(res.ok) << errmsg_text(res.message) << " L" << res.line;
-  EXPECT_EQ(table.count, 3);
+  // A text file beside the report, then the PRN device.
+  EXPECT_EQ(table.count, 2);
+  EXPECT_STREQ(table.slots[1].device, "&DATPATH&&FILE&.TXT");
+  EXPECT_STREQ(table.slots[2].device, "PRN");
   for (int p = 1; p <= table.count; p++) {
     SCOPED_TRACE(p);
     EXPECT_TRUE(table.slots[p].name[0]);
