@@ -345,7 +345,7 @@ int prtopen(const char* device) {
     }
     pak_services.refresh_status();
   }
-  if (!name[0]) snprintf(name, sizeof name, "%s", printer_def.device);
+  if (!name[0]) snprintf(name, sizeof name, "%s", printer_default_device());
   // A second open would leak the first handle.
   if (setup.output_open) prtclose();
   int device_name = is_device_name(name);
@@ -396,6 +396,26 @@ int prtchr(int byte) {
 
 int output_is_device(void) { return setup.output_open && output_f == 'H'; }
 
+const char* printer_default_device(void) {
+  static char device[pak_text_size];
+  static int replacing = 0;   // an &OUTDEV& in the device itself asks for it again
+  const char* raw = printer_def.device;
+  const char* replaced = nullptr;
+  char out[127];
+  if (!replacing && strchr(raw, '&')) {
+    replacing = 1;
+    replaced = replace(raw, out, sizeof out);
+    replacing = 0;
+  }
+  snprintf(device, sizeof device, "%s", replaced ? replaced : raw);
+  return device;
+}
+
+void load_current_printer(void) {
+  if (pr.cur_printer < 1 || pr.cur_printer > printer_table.count) pr.cur_printer = 1;
+  if (printer_table.count) loadpt(printer_table.slots[pr.cur_printer].location);
+}
+
 char printer_page_order(void) {
   if (printer_def.pclass != 3) return 0;
   int c = char_upper(printer_def.commands[pd_align_mark][1]);
@@ -432,7 +452,7 @@ const char* printer_command(int which) {
   }
 }
 
-const char* default_device(void) { return printer_def.device; }
+const char* default_device(void) { return printer_default_device(); }
 const char* config_string(int n) { return n >= 1 && n <= pcd_commands ? printer_def.commands[n - 1] : ""; }
 
 }  // namespace

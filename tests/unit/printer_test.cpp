@@ -18,6 +18,7 @@
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
 #include "formprint/printer.h"
+#include "engine/report_file.h"
 #include "formprint/tokens.h"
 #include "platform/platform.h"
 
@@ -467,6 +468,44 @@ TEST_F(PrinterOutput, LockedQueuingRunsTheQueueScript) {
   session = nullptr;
   EXPECT_EQ(host("c/Q.TXT"), "queued\r\n");
 }
+
+#ifdef PRINTER_TABLE_FILE
+// The sample's printer 1 writes a text file beside the report, named after it; printer 2
+// is the PRN device.
+TEST_F(PrinterOutput, TheSamplePrintersAreATextFileBesideTheReportAndPrn) {
+  SessionBlock block;
+  memset(&block, 0, sizeof block);
+  memcpy(block.ReportExt, "FRR", 4);
+  memcpy(block.paths[DATPATH].drive, "C:", 3);
+  memcpy(block.paths[DATPATH].dir, "\\DAT\\", 6);
+  session = &block;
+  snprintf(report_file_name, sizeof report_file_name, "%s", "TEST.FRR");
+  fs::create_directories(root / "c" / "DAT");
+  fs::remove(root / "c" / "DAT" / "TEST.TXT");
+  fs::copy_file(PRINTER_TABLE_FILE, root / "c" / "vork.pcd", fs::copy_options::overwrite_existing);
+  load_printer_table("C:\\vork.pcd");
+  EXPECT_STREQ(token_services.default_device(), "C:\\DAT\\TEST.TXT");
+  for (int page = 0; page < 2; page++) {
+    prtopen("");
+    EXPECT_EQ(output_f, 'S');
+    prtstr("page");
+    docommand(pak_services.printer_command(pc_new_line));
+    docommand(pak_services.printer_command(pc_top_of_form));
+    prtclose();
+  }
+  EXPECT_EQ(host("c/DAT/TEST.TXT"), "page\n\fpage\n\f");   // no escape codes
+  config_ok(printer_table.slots[2].paper_type);   // both take the same paper: 1 stays
+  EXPECT_EQ(pr.cur_printer, 1);
+  pr.cur_printer = 2;
+  load_current_printer();
+  prtopen("");
+  EXPECT_EQ(output_f, 'H');
+  prtstr("x");
+  prtclose();
+  EXPECT_EQ(host("prn.txt"), "oldx");
+  session = nullptr;
+}
+#endif
 
 using PrinterOutputDeath = PrinterOutput;
 
