@@ -613,7 +613,9 @@ void run_blocks(int single, int last, int b, int c, int copies_left, int show_ti
         memcpy(text, block.commands[c], sizeof text);
         if (replaced_type(text[0])) {
           char out[127];
-          if (replace(block.commands[c] + 1, out, sizeof out)) {
+          // The command interpreter reads an S line: its token values go in quoted.
+          auto replacer = text[0] == 'S' ? replace_quoted : replace;
+          if (replacer(block.commands[c] + 1, out, sizeof out)) {
             snprintf(text + 1, sizeof text - 1, "%s", out);
             if (pr.trace) warning("--REPLACED >%s", text);
           }

@@ -157,7 +157,12 @@ long dos_host_path(const char* dos_path, std::string* host);
 // in the high byte, as for Ctrl-C); or the negated DOS error (-2, -3, -15; -5 not
 // executable; -11 not a program the host can run; -8 no process).
 long dos_exec(const char* program, const char* tail);
-// The command interpreter (COMSPEC is the host shell): "/bin/sh -c command"; an empty
-// command starts an interactive $SHELL (else /bin/sh) until the user leaves it. Results
-// as dos_exec.
+// The command interpreter. The command line is read as COMMAND.COM reads it: words
+// separated by blanks, double quotes grouping (and dropped), and the redirections "|",
+// "<", ">", ">>"; no other character is special (";", "&", "$(...)" and backquotes are
+// text). Words naming DOS paths become host paths through the drives (NUL /dev/null).
+// With COMSPEC set, that DOS program is run with "/C" and the words as its arguments;
+// without, the host shell runs the words, each quoted, joined by the redirections. An
+// empty command starts an interactive $SHELL (else /bin/sh) until the user leaves it.
+// Results as dos_exec.
 long dos_exec_shell(const char* command);

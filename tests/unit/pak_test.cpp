@@ -423,6 +423,30 @@ TEST_F(Interpreter, FileCommands) {
   EXPECT_STREQ(setup.device_name, "LPT2");
 }
 
+// An S line's token values reach the command interpreter quoted: a report named to look
+// like more commands prints its name and runs nothing else.
+TEST_F(Interpreter, AShellLineRunsNothingATokenValueAdds) {
+  const char* names[] = {"A;touch X", "$(touch X)", "`touch X`", "A|touch X", "A&touch X",
+                         "A>X", "A\"|touch X"};
+  char kept[sizeof report_file_name];
+  memcpy(kept, report_file_name, sizeof kept);
+  unsetenv("COMSPEC");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    snprintf(report_file_name, sizeof report_file_name, "%s", name);
+    fs::remove(root / "c" / "OUT.TXT");
+    run("V 120188\nT a\nN 0 1 0 0 0\nS echo &FILE& > C:\\OUT.TXT\n*\n");
+    std::ifstream in(root / "c" / "OUT.TXT");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string want = name;
+    want.erase(std::remove(want.begin(), want.end(), '"'), want.end());
+    EXPECT_EQ(text, want + "\n");
+    EXPECT_FALSE(fs::exists(root / "c" / "X"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "X"));
+  }
+  memcpy(report_file_name, kept, sizeof kept);
+}
+
 TEST_F(Interpreter, PaperAlignment) {
   pak_services.printer_class = [] { return 2; };
   pak_services.left_margin = [] { return 5; };
