@@ -21,7 +21,9 @@
 //   PRN = LPT1, LPT2, LPT3, AUX = COM1, COM2: KAVIR_DEV_<NAME> (either name of the pair
 //         counts) is a host file that is appended to, or "|command", run through
 //         /bin/sh with the bytes on its input and its own output discarded, started at
-//         open and waited for at close. Unset, the device appends to
+//         open and waited for at close. A command that fails (ends with a non-zero
+//         code or by a signal) makes the close fail with -29 (write fault), and a write
+//         to a command that has gone is -29 too. Unset, the device appends to
 //         $TMPDIR/kavir-<NAME>.txt (/tmp without TMPDIR), NAME being PRN, LPT2, LPT3,
 //         AUX or COM2.
 // Handles 0-4 are the standard ones, as in DOS: 0-2 CON, 3 AUX, 4 PRN. The table has 20

@@ -3,6 +3,7 @@
 // a device or file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "formprint/printer.h"
 #include "engine/report_file.h"
 #include "formprint/tokens.h"
+#include "platform/dos_files.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -520,6 +522,48 @@ TEST_F(PrinterOutputDeath, FaultsEndTheProgram) {
   ends([] { prtstr("closed"); });
   std::ofstream(root / "c" / "bad.pcd") << table_with(9, "T 0");
   ends([] { load_printer_table("C:\\bad.pcd"); });
+}
+
+// A device that fails offers the critical-error box first (Q quits with code 1, R asks
+// again, F goes on to the error box, which ends with code 0); a file that cannot be
+// written goes straight to the error box (Q is no key of it: the keys run out, code 3).
+TEST_F(PrinterOutputDeath, AFailingDeviceAsksRetryFailQuitAndAFileDoesNot) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  install_critical_box();
+  setenv("KAVIR_DEV_PRN", (root / "nodir" / "prn.txt").c_str(), 1);
+  auto keys = [](std::vector<uint16_t> k) {
+    clear_keys();
+    for (auto it = k.rbegin(); it != k.rend(); ++it) push_key(*it);
+  };
+  struct Case {
+    const char* device;
+    std::vector<uint16_t> keys;
+    int code;
+  } cases[] = {
+      {"PRN", {'q'}, 1},
+      {"PRN", {'R', 'r', 'Q'}, 1},
+      {"PRN", {'F', key_enter}, 0},
+      {"C:\\NODIR\\X.PRN", {'Q'}, 3},
+      {"C:\\NODIR\\X.PRN", {key_enter}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    EXPECT_EXIT((keys(c.keys), prtopen(c.device), std::exit(7)), ::testing::ExitedWithCode(c.code), "");
+  }
+  // A "|command" printer that fails is a write fault at the close.
+  setenv("KAVIR_DEV_PRN", "|cat >/dev/null; exit 4", 1);
+  EXPECT_EXIT((keys({key_enter}), prtopen("PRN"), prtstr("page"), prtclose(), std::exit(7)),
+              ::testing::ExitedWithCode(0), "");
+  setenv("KAVIR_DEV_PRN", (root / "prn.txt").c_str(), 1);
+  remove_critical_box();
+  clear_keys();
+}
+
+TEST(PrinterOutputReason, TheCLibrarysTextForTheFailure) {
+  EXPECT_STREQ(output_error_reason(-dos_err_path_not_found), strerror(ENOENT));
+  EXPECT_STREQ(output_error_reason(-dos_err_access_denied), strerror(EACCES));
+  EXPECT_STREQ(output_error_reason(0), strerror(ENOSPC));   // a short count: the disk is full
+  EXPECT_STREQ(output_error_reason(-dos_err_write_fault), strerror(EIO));
 }
 
 }  // namespace
