@@ -242,6 +242,8 @@ void run_print(int argc, char** argv) {
         warning("Bad argv[2] <%s>", argv[2]);
     }
   }
+  // A resumed run prints on the printer the state line names.
+  if (pr.resume) load_current_printer();
   if (stateline[0] >= 'a' && stateline[0] <= 'z') stateline[0] = char(stateline[0] - 32);
   if (debug_requested()) {
     pr.debug = true;

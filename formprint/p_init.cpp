@@ -9,7 +9,9 @@
 #include "engine/report_file.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
+#include "formprint/pak.h"
 #include "formprint/printer.h"
+#include "formprint/tokens.h"
 #include "platform/dos_files.h"
 
 const uint8_t* misc_data = nullptr;
@@ -33,16 +35,31 @@ int exists(const char* path) {
   return attr >= 0 && !(attr & dos_attr_directory);
 }
 
-// Item letter's PAK in PAKPATH when the file is there.
+// Item's PAK in PAKPATH when the file is there: its path, its first block's title and
+// the printer for that block's paper. A PAK that is there but unreadable stops formprint.
 int find_pak(PakItem* item, const char* name) {
   char path[80];
   build_entry_path(path, PAKPATH, name);
   if (!path[0] || !exists(path)) return 0;
+  char title[pak_text_size];
+  int printer = 0;
+  if (!read_pak_head(path, title, sizeof title, &printer)) return 0;
   snprintf(item->path, sizeof item->path, "%s", path);
+  snprintf(item->title, sizeof item->title, "%.79s", title);   // the menus show 76
+  item->printer = printer;
   item->enabled = 1;
   item->has_pak = 1;
   read_pak_head(path, item->title, sizeof item->title, &item->printer);
   return 1;
+}
+
+// A client's own PAK for item C: the form code followed by "&CLIENT&.PAK", the client
+// number of the report put in (nothing for client 0).
+int find_client_pak(PakItem* item) {
+  char name[64], replaced[64];
+  snprintf(name, sizeof name, "%s&CLIENT&.PAK", form_code);
+  const char* file = replace(name, replaced, sizeof replaced);
+  return file && file[0] && find_pak(item, file);
 }
 
 }  // namespace
@@ -94,9 +111,12 @@ void p_init(const char* report_path) {
   build_entry_path(path, is_defaults_report(report_file_name) ? DEFPATH : ADDPATH, name);
   setup.reportaw_filesize = size_of(path);
 
-  // Print offsets: blank lines before a page, and the leading spaces of every line.
+  // The print offset byte says how many blank lines go before each page (high four
+  // bits). It holds no left offset: taking the same bits as leading spaces again would
+  // shift every line 16 columns for each blank line asked for. A left margin is the
+  // printer definition's or a P command's.
   setup.page_blank_lines = session->print_offset >> 4;
-  setup.left_offset = session->print_offset & 0xF0;
+  setup.left_offset = 0;
 
   // Menu item data.
   pr.spage_index = 0;
@@ -127,7 +147,7 @@ void p_init(const char* report_path) {
     b->printer = printer_single;
   }
   PakItem* c = &pak_items[2];
-  if (!find_pak(c, "2000-C.PAK")) find_pak(c, "2000-X.PAK");
+  if (!find_pak(c, "2000-C.PAK") && !find_client_pak(c)) find_pak(c, "2000-X.PAK");
   PakItem* d = &pak_items[3];
   if (!find_pak(d, "2000-D.PAK") && c->has_pak) {
     snprintf(d->title, sizeof d->title, "%s", "Single page menu for above item C.");

@@ -108,7 +108,9 @@ int tokenise(PakReader* r, int type, const char* s, PakLine* line) {
       if (value < 0) return fail(r, pm_syntax_bad);
     } else if (*s == '\'') {
       kind = tk_char;
-      if (!s[1]) return fail(r, pm_premature_eol);
+      // Two quotes are a character token with its character missing, like a quote at
+      // the line's end; three are the quote character itself.
+      if (!s[1] || (s[1] == '\'' && s[2] != '\'')) return fail(r, pm_premature_eol);
       if (s[2] != '\'') return fail(r, pm_syntax_bad);
       bytes[count++] = s[1];
       s += 3;
@@ -618,7 +620,9 @@ void run_blocks(int single, int last, int b, int c, int copies_left, int show_ti
         memcpy(text, block.commands[c], sizeof text);
         if (replaced_type(text[0])) {
           char out[127];
-          if (replace(block.commands[c] + 1, out, sizeof out)) {
+          // The command interpreter reads an S line: its token values go in quoted.
+          auto replacer = text[0] == 'S' ? replace_quoted : replace;
+          if (replacer(block.commands[c] + 1, out, sizeof out)) {
             snprintf(text + 1, sizeof text - 1, "%s", out);
             if (pr.trace) warning("--REPLACED >%s", text);
           }

@@ -2,6 +2,7 @@
 // output layer (a DOS device as a handle, or a file appended to as a stream).
 #include "formprint/printer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -295,11 +296,66 @@ int is_device_name(const char* name) {
   return 0;
 }
 
-// A write through the handle: a count short of the bytes asked for is lost output.
+}  // namespace
+
+const char* output_error_reason(long result) {
+  int err;
+  switch (result < 0 ? int(-result) : 0) {
+    case dos_err_file_not_found: case dos_err_path_not_found: err = ENOENT; break;
+    case dos_err_too_many_files: err = EMFILE; break;
+    case dos_err_access_denied: case dos_err_sharing_violation: case dos_err_lock_violation:
+      err = EACCES;
+      break;
+    case dos_err_invalid_handle: err = EBADF; break;
+    case dos_err_invalid_drive: err = ENODEV; break;
+    case 0: case dos_err_disk_full: err = ENOSPC; break;
+    default: err = EIO; break;
+  }
+  return strerror(err);
+}
+
+namespace {
+
+const char* reason_of(long result) { return output_error_reason(result); }
+
+long last_failure = 0;   // the DOS result of the last failed output call
+
+// Opens the output: the handle, or the negated DOS error.
+long open_output(const char* name) {
+  long h = dos_open(name, dos_open_write);
+  if (h == -dos_err_file_not_found) h = dos_create(name, 0);
+  if (h >= 0 && dos_seek(int(h), 0, 2) < 0) {
+    dos_close(int(h));
+    h = -dos_err_access_denied;
+  }
+  return h;
+}
+
+char output_name[pak_text_size];
+
+// A write through the handle: a count short of the bytes asked for is lost output. A
+// device that fails asks through the critical-error box first; on Retry it is opened
+// again and the bytes go once more.
 int write_all(const void* bytes, unsigned count) {
-  if (!setup.output_open) return 0;
+  if (!setup.output_open) {
+    last_failure = -dos_err_invalid_handle;
+    return 0;
+  }
   if (!count) return 1;   // a write of 0 bytes would cut a file where it stands
-  return dos_write(handle, bytes, count) == long(count);
+  for (;;) {
+    long n = dos_write(handle, bytes, count);
+    if (n == long(count)) return 1;
+    last_failure = n < 0 ? n : 0;
+    if (output_f != 'H' || !ask_retry(n < 0 ? int(-n) : dos_err_write_fault, output_name)) return 0;
+    dos_close(handle);
+    long h = open_output(output_name);
+    if (h < 0) {
+      setup.output_open = 0;
+      last_failure = h;
+      return 0;
+    }
+    handle = int(h);
+  }
 }
 
 }  // namespace
@@ -346,18 +402,17 @@ int prtopen(const char* device) {
     }
     pak_services.refresh_status();
   }
-  if (!name[0]) snprintf(name, sizeof name, "%s", printer_def.device);
+  if (!name[0]) snprintf(name, sizeof name, "%s", printer_default_device());
   // A second open would leak the first handle.
   if (setup.output_open) prtclose();
   int device_name = is_device_name(name);
   output_f = device_name ? 'H' : 'S';
-  long h = dos_open(name, dos_open_write);
-  if (h == -dos_err_file_not_found) h = dos_create(name, 0);
-  if (h >= 0 && dos_seek(int(h), 0, 2) < 0) {
-    dos_close(int(h));
-    h = -1;
-  }
-  if (h < 0) error(device_name ? "prtopen() open error" : "prtopen() fopen error");
+  snprintf(output_name, sizeof output_name, "%s", name);
+  long h;
+  // A device that cannot be opened (a printer that is off) may be retried.
+  while ((h = open_output(name)) < 0 && device_name && ask_retry(int(-h), name)) {}
+  if (h < 0)
+    error_with_reason(reason_of(h), device_name ? "prtopen() open error" : "prtopen() fopen error");
   handle = int(h);
   setup.output_open = 1;
   snprintf(output_opened, sizeof output_opened, "%s", name);
@@ -370,13 +425,16 @@ int prtclose(void) {
   setup.output_open = 0;
   long result = dos_close(handle);
   handle = -1;
-  if (result < 0) error(output_f == 'H' ? "prtclose() close error" : "prtclose() fclose error");
+  // What a close loses cannot be sent again: no Retry here, the reason in the box.
+  if (result < 0)
+    error_with_reason(reason_of(result), output_f == 'H' ? "prtclose() close error" : "prtclose() fclose error");
   return 1;
 }
 
 int prtstr(const char* text) {
   if (!write_all(text, unsigned(strlen(text))))
-    error(output_f == 'H' ? "prtstr() write error" : "prtstr() fputs write error");
+    error_with_reason(reason_of(last_failure),
+                      output_f == 'H' ? "prtstr() write error" : "prtstr() fputs write error");
   return 1;
 }
 
@@ -387,16 +445,39 @@ int prt_fwrite(const void* bytes, unsigned count) {
     warning("prt_fwrite() write error due to CTRL-Z in data");
     return 1;
   }
-  error(output_f == 'H' ? "prt_fwrite() write error" : "prt_fwrite() fwrite write error");
+  error_with_reason(reason_of(last_failure),
+                    output_f == 'H' ? "prt_fwrite() write error" : "prt_fwrite() fwrite write error");
 }
 
 int prtchr(int byte) {
   char c = char(byte);
-  if (!write_all(&c, 1)) error(output_f == 'H' ? "prtchr() write error" : "prtchr() fputc write error");
+  if (!write_all(&c, 1))
+    error_with_reason(reason_of(last_failure),
+                      output_f == 'H' ? "prtchr() write error" : "prtchr() fputc write error");
   return 1;
 }
 
 int output_is_device(void) { return setup.output_open && output_f == 'H'; }
+
+const char* printer_default_device(void) {
+  static char device[pak_text_size];
+  static int replacing = 0;   // an &OUTDEV& in the device itself asks for it again
+  const char* raw = printer_def.device;
+  const char* replaced = nullptr;
+  char out[127];
+  if (!replacing && strchr(raw, '&')) {
+    replacing = 1;
+    replaced = replace(raw, out, sizeof out);
+    replacing = 0;
+  }
+  snprintf(device, sizeof device, "%s", replaced ? replaced : raw);
+  return device;
+}
+
+void load_current_printer(void) {
+  if (pr.cur_printer < 1 || pr.cur_printer > printer_table.count) pr.cur_printer = 1;
+  if (printer_table.count) loadpt(printer_table.slots[pr.cur_printer].location);
+}
 
 char printer_page_order(void) {
   if (printer_def.pclass != 3) return 0;
@@ -434,7 +515,7 @@ const char* printer_command(int which) {
   }
 }
 
-const char* default_device(void) { return printer_def.device; }
+const char* default_device(void) { return printer_default_device(); }
 const char* config_string(int n) { return n >= 1 && n <= pcd_commands ? printer_def.commands[n - 1] : ""; }
 
 }  // namespace

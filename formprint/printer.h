@@ -76,6 +76,15 @@ int prtstr(const char* text);
 int prt_fwrite(const void* bytes, unsigned count);
 int prtchr(int byte);
 int output_is_device(void);
+// The C library's text for a failed output call's DOS result (0, a short count, is a
+// full disk), appended to the output error boxes.
+const char* output_error_reason(long result);
+// The current printer's default device with its tokens replaced as in a D command, so
+// that a file printer can name a file beside the report (&DATPATH&&FILE&.TXT).
+const char* printer_default_device(void);
+// The definition of the current printer (pr.cur_printer, as a resumed state line left
+// it; an undefined one is printer 1).
+void load_current_printer(void);
 // The print order a class 3 printer asks for through command 9, 0 none.
 char printer_page_order(void);
 // The printer table's entries in pak_services and token_services.

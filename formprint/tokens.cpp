@@ -143,7 +143,34 @@ void stage1_value(const Stage1Token& t, const char* after, char* value) {
   }
 }
 
+// Set while replace_quoted runs: every stage 1 value goes in double quotes.
+int quote_values = 0;
+
+// A value in a command that the command interpreter reads: in double quotes, which
+// group its blanks and redirection characters into one word, with any quote of its own
+// left out so that it cannot end the group; an '&' of its own is doubled so that the
+// second stage gives it back as it is instead of failing on it.
+void put_value(Out* o, const char* value) {
+  if (!quote_values) {
+    put(o, value);
+    return;
+  }
+  put(o, "\"", 1);
+  for (const char* v = value; *v; v++) {
+    if (*v == '&') put(o, "&", 1);
+    if (*v != '"') put(o, v, 1);
+  }
+  put(o, "\"", 1);
+}
+
 }  // namespace
+
+char* replace_quoted(const char* source, char* destination, int size) {
+  quote_values = 1;
+  char* r = replace(source, destination, size);
+  quote_values = 0;
+  return r;
+}
 
 char* replace(const char* source, char* destination, int size) {
   if (size > 127) error("replace() hstr[] to small");
@@ -174,7 +201,7 @@ char* replace(const char* source, char* destination, int size) {
       p += strlen(hit->name);
       char value[path_size + 8];
       stage1_value(*hit, p, value);
-      put(&o, value);
+      put_value(&o, value);
       continue;
     }
     const char* close = strchr(p, '&');

@@ -6,6 +6,10 @@
 // its source). size is at most 127; the result is at most size - 2 characters.
 char* replace(const char* source, char* destination, int size);
 char* hard_replace(const char* source, char* destination, int size);
+// replace for a command the command interpreter reads (an S line): each path, name or
+// number value is put in double quotes, so that a report name, a path or a setting
+// holding blanks, "|", "<" or ">" stays one word and cannot add a command.
+char* replace_quoted(const char* source, char* destination, int size);
 
 // What the tokens read from elsewhere. token_services_reset sets the report's own field
 // texts (loading their screens); the page data file, the printer's default device and

@@ -104,7 +104,9 @@ field_overflow = 1
 addendum_import = 0
 # 1: the comparables program runs as a child of formedit; 0: formedit chains to it.
 comparables_as_child = 0
-# Blank lines formprint sends before each printed page (0-15).
+# Blank lines formprint sends before each printed page (0-15), to move the print down
+# the paper. It moves nothing sideways: a left margin is set per printer in the printer
+# table (C:\KAVIR\PAK\vork.pcd, the second number of a printer definition's N line).
 print_offset_lines = 0
 
 [adjustment_limits]

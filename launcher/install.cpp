@@ -150,7 +150,8 @@ std::string find_data_dir(void) {
 }
 
 int install_data_files(const std::string& data_dir, const std::string& home,
-                       const LauncherConfig& cfg, std::string* error) {
+                       const LauncherConfig& cfg, std::string* error,
+                       std::vector<std::string>* installed) {
   std::error_code ec;
   for (int slot = 0; slot < path_slot_count; slot++) {
     std::string folder = find_nocase(data_dir, path_slot_short_names[slot]);
@@ -168,6 +169,7 @@ int install_data_files(const std::string& data_dir, const std::string& home,
         *error = (fs::path(target) / name).string() + ": cannot be installed: " + ec.message();
         return 0;
       }
+      if (installed) installed->push_back(dos_dir + name);
     }
   }
   return 1;
@@ -178,7 +180,8 @@ static bool absolute_or_pipe(const std::string& target) {
 }
 
 int create_installation(const std::string& home, const std::string& config_path,
-                        const LauncherConfig& cfg, std::string* error) {
+                        const LauncherConfig& cfg, std::string* error,
+                        std::vector<std::string>* installed) {
   std::error_code ec;
   fs::create_directories(home, ec);
   if (!fs::is_directory(home, ec)) {
@@ -206,7 +209,7 @@ int create_installation(const std::string& home, const std::string& config_path,
     fs::create_directories((fs::path(home) / d.target).parent_path(), ec);
   }
   std::string data = find_data_dir();
-  if (!data.empty() && !install_data_files(data, home, cfg, error)) return 0;
+  if (!data.empty() && !install_data_files(data, home, cfg, error, installed)) return 0;
   return 1;
 }
 

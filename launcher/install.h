@@ -37,16 +37,19 @@ std::string find_data_dir(void);
 
 // Makes the installation usable: the configuration file when it is missing (the
 // built-in default), the eleven directories, the spool folder of the devices and the
-// data files. Never overwrites a file that is there. 0 with a reason on failure.
+// data files. Never overwrites a file that is there. 0 with a reason on failure. The DOS
+// path of every data file copied goes into installed when it is given.
 int create_installation(const std::string& home, const std::string& config_path,
-                        const LauncherConfig& cfg, std::string* error);
+                        const LauncherConfig& cfg, std::string* error,
+                        std::vector<std::string>* installed = nullptr);
 
 // Installation data hook: every file in a folder of the data folder that is named after
 // one of the eleven directories ("mas", "dat", "def", "doc", "pim", "add", "text",
 // "pak", "com", "copy", "arc") is copied into that directory unless a file of that
 // name (in any case) is already there. Later parts of the suite add their files there.
 int install_data_files(const std::string& data_dir, const std::string& home,
-                       const LauncherConfig& cfg, std::string* error);
+                       const LauncherConfig& cfg, std::string* error,
+                       std::vector<std::string>* installed = nullptr);
 
 // The variables the programs read, as kavir hands them on: KAVIR_DRIVE_<L>,
 // KAVIR_REMOTE_DRIVES, KAVIR_EMS_PAGES and KAVIR_DEV_<NAME> (a variable already set in

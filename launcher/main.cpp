@@ -79,7 +79,8 @@ static int command_env(const LaunchOptions& opt, int argc, char**) {
   return 0;
 }
 
-static int prepare_installation(const LaunchOptions& opt, LauncherConfig* cfg) {
+static int prepare_installation(const LaunchOptions& opt, LauncherConfig* cfg,
+                                std::vector<std::string>* installed = nullptr) {
   std::string error;
   if (!opt.config_given) {
     std::string text;
@@ -89,7 +90,8 @@ static int prepare_installation(const LaunchOptions& opt, LauncherConfig* cfg) {
   } else if (!load_settings(opt, 1, cfg)) {
     return 0;
   }
-  if (!create_installation(opt.home, opt.config_given ? "" : opt.config_path, *cfg, &error)) {
+  if (!create_installation(opt.home, opt.config_given ? "" : opt.config_path, *cfg, &error,
+                           installed)) {
     std::fprintf(stderr, "kavir: %s\n", error.c_str());
     return 0;
   }
@@ -99,7 +101,12 @@ static int prepare_installation(const LaunchOptions& opt, LauncherConfig* cfg) {
 static int command_install(const LaunchOptions& opt, int argc, char**) {
   if (argc != 0) { std::fputs(usage, stderr); return 2; }
   LauncherConfig cfg;
-  return prepare_installation(opt, &cfg) ? 0 : 1;
+  std::vector<std::string> installed;
+  if (!prepare_installation(opt, &cfg, &installed)) return 1;
+  // A file already there (perhaps changed by the user) is left alone and not listed.
+  for (const std::string& f : installed) std::printf("installed %s\n", f.c_str());
+  if (installed.empty()) std::printf("nothing to install: every data file is in place\n");
+  return 0;
 }
 
 static std::string join_words(int argc, char** argv) {

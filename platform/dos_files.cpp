@@ -229,7 +229,8 @@ long open_device(dos_handle* h) {
   } else {
     h->fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   }
-  return h->fd < 0 ? -dos_err_access_denied : 0;
+  // A printer that cannot be reached says why: a missing folder, no permission.
+  return h->fd < 0 ? dos_errno_result(errno) : 0;
 }
 
 long open_device_handle(int device) {
@@ -416,9 +417,12 @@ long dos_close(int handle) {
   dos_handle* h = get_handle(handle);
   if (!h) return -dos_err_invalid_handle;
   if (h->fd >= 0) close(h->fd);
+  long result = 0;
   if (h->pid > 0) {
-    int status;
+    // A "|command" device that failed (or never ran) lost what was written to it.
+    int status = 0;
     while (waitpid(h->pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result = -dos_err_write_fault;
   }
   if (h->kind == hk_file && h->written) {   // DOS marks a written file for backup
     struct stat st;
@@ -430,7 +434,7 @@ long dos_close(int handle) {
     }
   }
   *h = dos_handle();
-  return 0;
+  return result;
 }
 
 long dos_read(int handle, void* buf, unsigned count) {

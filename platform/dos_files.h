@@ -21,7 +21,9 @@
 //   PRN = LPT1, LPT2, LPT3, AUX = COM1, COM2: KAVIR_DEV_<NAME> (either name of the pair
 //         counts) is a host file that is appended to, or "|command", run through
 //         /bin/sh with the bytes on its input and its own output discarded, started at
-//         open and waited for at close. Unset, the device appends to
+//         open and waited for at close. A command that fails (ends with a non-zero
+//         code or by a signal) makes the close fail with -29 (write fault), and a write
+//         to a command that has gone is -29 too. Unset, the device appends to
 //         $TMPDIR/kavir-<NAME>.txt (/tmp without TMPDIR), NAME being PRN, LPT2, LPT3,
 //         AUX or COM2.
 // Handles 0-4 are the standard ones, as in DOS: 0-2 CON, 3 AUX, 4 PRN. The table has 20
@@ -164,7 +166,12 @@ long dos_host_path(const char* dos_path, std::string* host);
 // in the high byte, as for Ctrl-C); or the negated DOS error (-2, -3, -15; -5 not
 // executable; -11 not a program the host can run; -8 no process).
 long dos_exec(const char* program, const char* tail);
-// The command interpreter (COMSPEC is the host shell): "/bin/sh -c command"; an empty
-// command starts an interactive $SHELL (else /bin/sh) until the user leaves it. Results
-// as dos_exec.
+// The command interpreter. The command line is read as COMMAND.COM reads it: words
+// separated by blanks, double quotes grouping (and dropped), and the redirections "|",
+// "<", ">", ">>"; no other character is special (";", "&", "$(...)" and backquotes are
+// text). Words naming DOS paths become host paths through the drives (NUL /dev/null).
+// With COMSPEC set, that DOS program is run with "/C" and the words as its arguments;
+// without, the host shell runs the words, each quoted, joined by the redirections. An
+// empty command starts an interactive $SHELL (else /bin/sh) until the user leaves it.
+// Results as dos_exec.
 long dos_exec_shell(const char* command);

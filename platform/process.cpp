@@ -4,6 +4,7 @@
 #include "platform/dos_host.h"
 #include "platform/internal.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -97,11 +98,10 @@ bool is_regular(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
-// The host file may carry the DOS ending in any case or none at all: "GRADO.EXE" runs
-// "grado.exe" or "grado"; "GRADO" runs "grado", "GRADO.COM" or "GRADO.EXE".
-long dos_exec(const char* program, const char* tail) {
+// The host program a DOS program path names: the DOS ending in any case or none at all,
+// "GRADO.EXE" finds "grado.exe" or "grado"; "GRADO" finds "grado", "GRADO.COM" or
+// "GRADO.EXE". 0 or the negated DOS error.
+long find_program(const char* program, std::string* host) {
   dos_path p;
   long r = dos_resolve(program, &p);
   if (r < 0) return r;
@@ -117,23 +117,84 @@ long dos_exec(const char* program, const char* tail) {
     if (dos_name_equal(ext, ".EXE") || dos_name_equal(ext, ".COM"))
       candidates.push_back(name.substr(0, dot));
   }
-  std::string host;
   for (const std::string& c : candidates) {
     std::string m = dos_lookup(dir, c);
     if (!m.empty() && is_regular(dir + "/" + m)) {
-      host = dir + "/" + m;
-      break;
+      *host = dir + "/" + m;
+      return access(host->c_str(), X_OK) == 0 ? 0 : -dos_err_access_denied;
     }
   }
-  if (host.empty()) return -dos_err_file_not_found;
-  if (access(host.c_str(), X_OK) != 0) return -dos_err_access_denied;
+  return -dos_err_file_not_found;
+}
+
+// One piece of a command line as the command interpreter reads it: a word (its quotes
+// taken off) or one of the redirections DOS knows, "|", "<", ">" and ">>".
+struct ShellPiece {
+  std::string text;
+  bool op;
+};
+
+// Blanks separate words; double quotes group blanks and operator characters into a
+// word and are dropped. Nothing else is special: ";", "&", "$", backquotes and the like
+// are plain characters of a word, as they are to COMMAND.COM.
+std::vector<ShellPiece> shell_pieces(const char* command) {
+  std::vector<ShellPiece> pieces;
+  std::string word;
+  bool in_word = false, quoted = false;
+  auto end_word = [&] {
+    if (in_word) pieces.push_back({word, false});
+    word.clear();
+    in_word = false;
+  };
+  for (const char* s = command; *s && *s != '\r'; s++) {
+    char c = *s;
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      end_word();
+    } else if (!quoted && (c == '|' || c == '<' || c == '>')) {
+      end_word();
+      std::string op(1, c);
+      if (c == '>' && s[1] == '>') op += *++s;
+      pieces.push_back({op, true});
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  end_word();
+  return pieces;
+}
+
+// A word that names a DOS path (a drive, or a backslash in it) becomes the host path
+// it stands for; NUL is the host's null device. Other words stay as they are.
+std::string host_word(const std::string& word) {
+  if (dos_name_equal(word, "NUL")) return "/dev/null";
+  bool dos_path = (word.size() >= 2 && word[1] == ':' && std::isalpha((unsigned char)word[0])) ||
+                  word.find('\\') != std::string::npos;
+  if (!dos_path) return word;
+  std::string host;
+  return dos_host_path(word.c_str(), &host) >= 0 ? host : word;
+}
+
+std::string sh_quoted(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+long dos_exec(const char* program, const char* tail) {
+  std::string host;
+  long r = find_program(program, &host);
+  if (r < 0) return r;
   std::vector<std::string> args{host};
   for (std::string& a : split_tail(tail)) args.push_back(std::move(a));
   return run(host, args);
 }
 
-// COMSPEC is the host shell: "/bin/sh -c command", or with no command an interactive
-// shell ($SHELL, else /bin/sh) until the user types exit.
 long dos_exec_shell(const char* command) {
   const char* c = command ? command : "";
   while (*c == ' ' || *c == '\t') c++;
@@ -142,5 +203,35 @@ long dos_exec_shell(const char* command) {
     std::string sh = shell && *shell ? shell : "/bin/sh";
     return run(sh, {sh});
   }
-  return run("/bin/sh", {"sh", "-c", c});
+  std::vector<ShellPiece> pieces = shell_pieces(c);
+  if (pieces.empty()) return 0;   // only quotes: nothing to run
+  for (size_t i = 0; i < pieces.size(); i++) {
+    ShellPiece& p = pieces[i];
+    if (p.op) continue;
+    // A program named by its DOS path is looked for as dos_exec does (any ending).
+    bool program = i == 0 || (pieces[i - 1].op && pieces[i - 1].text == "|");
+    std::string host;
+    if (program && host_word(p.text) != p.text && find_program(p.text.c_str(), &host) == 0)
+      p.text = host;
+    else
+      p.text = host_word(p.text);
+  }
+
+  // COMSPEC names another command interpreter: it gets "/C" and the words, no shell.
+  const char* comspec = getenv("COMSPEC");
+  if (comspec && *comspec) {
+    std::string host;
+    long r = find_program(comspec, &host);
+    if (r < 0) return r;
+    std::vector<std::string> args{host, "/C"};
+    for (const ShellPiece& p : pieces) args.push_back(p.text);
+    return run(host, args);
+  }
+
+  // The built-in interpreter: the host shell, given every word quoted, so that only the
+  // redirections are read as such.
+  std::string script;
+  for (size_t i = 0; i < pieces.size(); i++)
+    script += (i ? " " : "") + (pieces[i].op ? pieces[i].text : sh_quoted(pieces[i].text));
+  return run("/bin/sh", {"sh", "-c", script});
 }

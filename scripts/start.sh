@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the suite on its built-in default installation (created under
-# $KAVIR_HOME, default ~/.local/share/kavir, on first run). Installs the Debian packages
-# the build needs when they are missing; the tests' libraries are not needed for this.
+# Sets up and builds every program of the suite (kavir, formedit, formprint, formtool)
+# and starts it on its built-in default installation (created under $KAVIR_HOME, default
+# ~/.local/share/kavir, on first run). Installs the Debian packages the build needs when
+# they are missing; the tests' libraries are not needed for this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh

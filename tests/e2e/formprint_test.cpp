@@ -143,6 +143,11 @@ TEST_F(Formprint, ErrorBoxesEndTheProgram) {
        "ERROR: loadpaper() Paper file [C:\\KAVIR\\PAK\\vork.pcd] not found."},
       {"bad printer table", [](Formprint& f) { write_file(f.pak + "vork.pcd", "V 120188\nN 1\n"); },
        "ERROR: Wrong number of number tokens. {L2 [C:\\KAVIR\\PAK\\vork.pcd]}."},
+      // Every PAK's head is read at start-up, not only when its item is printed.
+      {"wrong PAK version", [](Formprint& f) { write_file(f.pak + "2000-E.PAK", "V 010190\nT x\n"); },
+       "ERROR: Wrong file version. {L1 [C:\\KAVIR\\PAK\\2000-E.PAK]}."},
+      {"bad PAK head", [](Formprint& f) { write_file(f.pak + "2000-C.PAK", "V 120188\nT x\nC 12\n"); },
+       "ERROR: Wrong line type. {L3 [C:\\KAVIR\\PAK\\2000-C.PAK]}."},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +155,8 @@ TEST_F(Formprint, ErrorBoxesEndTheProgram) {
     write_file(pak + "2000-A.PAK", tiny_pak);
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/pak/vork.pcd", pak + "vork.pcd",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(pak + "2000-C.PAK");
+    std::filesystem::remove(pak + "2000-E.PAK");
     c.spoil(*this);
     std::vector<std::string> args = {"TEST.FRR"};
     if (std::string(c.what) == "bad state line") args.push_back("C~" + std::string(80, 'x'));
@@ -162,6 +169,10 @@ TEST_F(Formprint, ErrorBoxesEndTheProgram) {
     EXPECT_EQ(box->find(" Error Message ").first, 10);
     EXPECT_EQ(box->find(" Press RETURN to continue ").first, 12);
     EXPECT_EQ(shown(r, "MAIN PRINT-MENU"), nullptr);
+    if (std::string(c.what) == "wrong PAK version") {
+      EXPECT_EQ(box->row(0).substr(0, 22), "Print version: 120188 ");
+      EXPECT_EQ(box->row(3).substr(0, 10), "    ??????");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // installation it creates, and the chain of programs under a key script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -228,5 +229,45 @@ TEST_F(Launcher, WholeChainWithFormeditUnderOneKeyScript) {
   }
   EXPECT_TRUE(file_exists(home.file("kavir.cfg")));   // the first run installed
 }
+
+#ifdef FORMPRINT_BIN
+// A fresh installation prints: kavir install puts the stock PAK files and the sample
+// printer table into the PAK directory (and says so), keeps a file the user changed,
+// and formprint reaches its main menu on a report of that installation.
+TEST_F(Launcher, InstallPutsTheStockPaksInPlaceAndFormprintReachesItsMenu) {
+  const char* stock[] = {"2000-A.PAK", "2000-C.PAK", "2000-E.PAK", "2000-F.PAK",
+                         "2000-G.PAK", "2000-Q.PAK", "vork.pcd"};
+  RunResult r = kavir_run({"install"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string pak = home.file("c/KAVIR/PAK/");
+  for (const char* f : stock) {
+    EXPECT_TRUE(file_exists(pak + f)) << f;
+    EXPECT_NE(r.out.find(std::string("installed C:\\KAVIR\\PAK\\") + f + "\n"), std::string::npos)
+        << r.out;
+  }
+
+  // The user's own item A stays; a removed file comes back.
+  write_file(pak + "2000-A.PAK", read_file(pak + "2000-A.PAK") + "; mine\n");
+  std::string mine = read_file(pak + "2000-A.PAK");
+  std::remove((pak + "2000-G.PAK").c_str());
+  r = kavir_run({"install"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(pak + "2000-A.PAK"), mine);
+  EXPECT_EQ(r.out, "installed C:\\KAVIR\\PAK\\2000-G.PAK\n");
+  r = kavir_run({"install"});
+  EXPECT_EQ(r.out, "nothing to install: every data file is in place\n");
+
+  std::string area = home.file("area.bin");
+  ASSERT_EQ(kavir_run({"area", area}).exit_code, 0);
+  EnvChanges e = {{"KAVIR_AREA", area}, {"KAVIR_DRIVE_C", home.file("c")}, {"KAVIR_HOME", home.path}};
+  RunResult made = run(FORMEDIT_BIN, {"TEST.FRR"}, e, "{F3}Y");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  RunResult p = run(FORMPRINT_BIN, {"TEST.FRR"}, e, "{dump}");
+  ASSERT_FALSE(p.snapshots.empty()) << p.err;
+  const Snapshot& menu = p.snapshots.front();
+  EXPECT_EQ(menu.find("*** MAIN PRINT-MENU [2000 Form] ***").first, 0) << menu.screen();
+  EXPECT_FALSE(menu.contains("ERROR")) << menu.screen();
+}
+#endif
 
 }  // namespace

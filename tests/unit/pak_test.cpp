@@ -2,6 +2,7 @@
 // their line numbers, the block orders, and the interpreter over recorded printer output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ TEST(PakLine, TokensBecomeBytes) {
       {"*", '*', ""},
       {"REM PROG.EXE", 'R', "PROG.EXE"},            // R with empty modifiers
       {"C 65 0 66", 'C', "A"},                      // a zero byte ends the stored text
+      {"C ''' 10", 'C', "'\n"},                    // the quote character itself
   };
   for (const Case& c : cases) {
     Parsed p = read_one(c.line);
@@ -76,6 +78,8 @@ TEST(PakLine, MalformedLinesNameTheirFault) {
       {"C 12G", pm_syntax_bad},
       {"C abc", pm_syntax_bad},
       {"C '", pm_premature_eol},
+      {"C ''", pm_premature_eol},                  // the character is missing
+      {"C 27 '' 10", pm_premature_eol},
       {"C 'ab'", pm_syntax_bad},
       {"C \"open", pm_premature_eol},
       {"I \"a\" 12", pm_token_conflict},
@@ -222,6 +226,58 @@ TEST(PakLoader, BlocksHoldTheirCommands) {
   EXPECT_FALSE(blocks[1].hidden);
   EXPECT_EQ(blocks[1].final_ptype, 7);
 }
+
+#ifdef STOCK_PAK_DIR
+// Each stock PAK loads, prints the pages of its menu item each followed by a form feed,
+// and jumps only to labels it holds (a missing one would stop a print half way).
+TEST(PakLoader, TheStockPaksLoadAndHoldTheirPages) {
+  struct Case {
+    const char* file;
+    std::vector<int> pages;
+  } cases[] = {
+      {"2000-A.PAK", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"2000-C.PAK", {3, 4}},
+      {"2000-E.PAK", {5, 6}},
+      {"2000-F.PAK", {11, 12, 13, 14, 15}},
+      {"2000-G.PAK", {8, 9, 10}},
+      {"2000-Q.PAK", {}},
+  };
+  static PakBlock blocks[pak_blocks_max + 1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(STOCK_PAK_DIR) + "/" + c.file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    PakReader r;
+    pak_reader_init(&r, text.data(), text.size());
+    r.kinds = 4;   // the sample printer table's output kinds and feeds
+    r.feeds = 3;
+    ASSERT_EQ(pak_parse(&r, blocks), 1) << errmsg_text(r.message) << " L" << r.line_no;
+    std::vector<int> pages;
+    std::vector<std::string> labels, targets;
+    for (int b = 0; b < pak_block_count(blocks); b++) {
+      EXPECT_GE(blocks[b].rep, 1);
+      for (int k = 0; blocks[b].commands[k][0]; k++) {
+        const char* cmd = blocks[b].commands[k];
+        if (cmd[0] == 'P') {
+          pages.push_back(uint8_t(cmd[1]));
+          EXPECT_STREQ(blocks[b].commands[k + 1], "C\x0c") << "page " << int(uint8_t(cmd[1]));
+        }
+        if (cmd[0] == ':') labels.push_back(cmd + 1);
+        if (cmd[0] == 'G' || cmd[0] == 'L') targets.push_back(cmd + 1);
+        if (cmd[0] == 'J' || cmd[0] == 'I') {
+          const char* last = strrchr(cmd, pak_separator);
+          ASSERT_NE(last, nullptr) << cmd;
+          targets.push_back(last + 1);
+        }
+      }
+    }
+    EXPECT_EQ(pages, c.pages);
+    for (const std::string& t : targets)
+      EXPECT_NE(std::find(labels.begin(), labels.end(), t), labels.end()) << t;
+  }
+}
+#endif
 
 // --- Orders ---------------------------------------------------------------------------
 
@@ -393,6 +449,30 @@ TEST_F(Interpreter, FileCommands) {
   EXPECT_EQ(text, "first line\r\nsecond\r\n");
   EXPECT_FALSE(fs::exists(root / "c" / "THERE.TXT"));
   EXPECT_STREQ(setup.device_name, "LPT2");
+}
+
+// An S line's token values reach the command interpreter quoted: a report named to look
+// like more commands prints its name and runs nothing else.
+TEST_F(Interpreter, AShellLineRunsNothingATokenValueAdds) {
+  const char* names[] = {"A;touch X", "$(touch X)", "`touch X`", "A|touch X", "A&touch X",
+                         "A>X", "A\"|touch X"};
+  char kept[sizeof report_file_name];
+  memcpy(kept, report_file_name, sizeof kept);
+  unsetenv("COMSPEC");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    snprintf(report_file_name, sizeof report_file_name, "%s", name);
+    fs::remove(root / "c" / "OUT.TXT");
+    run("V 120188\nT a\nN 0 1 0 0 0\nS echo &FILE& > C:\\OUT.TXT\n*\n");
+    std::ifstream in(root / "c" / "OUT.TXT");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string want = name;
+    want.erase(std::remove(want.begin(), want.end(), '"'), want.end());
+    EXPECT_EQ(text, want + "\n");
+    EXPECT_FALSE(fs::exists(root / "c" / "X"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "X"));
+  }
+  memcpy(report_file_name, kept, sizeof kept);
 }
 
 TEST_F(Interpreter, PaperAlignment) {

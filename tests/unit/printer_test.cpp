@@ -3,6 +3,7 @@
 // a device or file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
 #include "formprint/printer.h"
+#include "engine/report_file.h"
 #include "formprint/tokens.h"
+#include "platform/dos_files.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -273,7 +276,10 @@ TEST(PrinterTable, TheInstalledSampleLoads) {
   ASSERT_FALSE(text.empty());
   Result res = parse(text, &table);
   ASSERT_TRUE(res.ok) << errmsg_text(res.message) << " L" << res.line;
-  EXPECT_EQ(table.count, 3);
+  // A text file beside the report, then the PRN device.
+  EXPECT_EQ(table.count, 2);
+  EXPECT_STREQ(table.slots[1].device, "&DATPATH&&FILE&.TXT");
+  EXPECT_STREQ(table.slots[2].device, "PRN");
   for (int p = 1; p <= table.count; p++) {
     SCOPED_TRACE(p);
     EXPECT_TRUE(table.slots[p].name[0]);
@@ -466,6 +472,44 @@ TEST_F(PrinterOutput, LockedQueuingRunsTheQueueScript) {
   EXPECT_EQ(host("c/Q.TXT"), "queued\r\n");
 }
 
+#ifdef PRINTER_TABLE_FILE
+// The sample's printer 1 writes a text file beside the report, named after it; printer 2
+// is the PRN device.
+TEST_F(PrinterOutput, TheSamplePrintersAreATextFileBesideTheReportAndPrn) {
+  SessionBlock block;
+  memset(&block, 0, sizeof block);
+  memcpy(block.ReportExt, "FRR", 4);
+  memcpy(block.paths[DATPATH].drive, "C:", 3);
+  memcpy(block.paths[DATPATH].dir, "\\DAT\\", 6);
+  session = &block;
+  snprintf(report_file_name, sizeof report_file_name, "%s", "TEST.FRR");
+  fs::create_directories(root / "c" / "DAT");
+  fs::remove(root / "c" / "DAT" / "TEST.TXT");
+  fs::copy_file(PRINTER_TABLE_FILE, root / "c" / "vork.pcd", fs::copy_options::overwrite_existing);
+  load_printer_table("C:\\vork.pcd");
+  EXPECT_STREQ(token_services.default_device(), "C:\\DAT\\TEST.TXT");
+  for (int page = 0; page < 2; page++) {
+    prtopen("");
+    EXPECT_EQ(output_f, 'S');
+    prtstr("page");
+    docommand(pak_services.printer_command(pc_new_line));
+    docommand(pak_services.printer_command(pc_top_of_form));
+    prtclose();
+  }
+  EXPECT_EQ(host("c/DAT/TEST.TXT"), "page\n\fpage\n\f");   // no escape codes
+  config_ok(printer_table.slots[2].paper_type);   // both take the same paper: 1 stays
+  EXPECT_EQ(pr.cur_printer, 1);
+  pr.cur_printer = 2;
+  load_current_printer();
+  prtopen("");
+  EXPECT_EQ(output_f, 'H');
+  prtstr("x");
+  prtclose();
+  EXPECT_EQ(host("prn.txt"), "oldx");
+  session = nullptr;
+}
+#endif
+
 using PrinterOutputDeath = PrinterOutput;
 
 TEST_F(PrinterOutputDeath, FaultsEndTheProgram) {
@@ -479,6 +523,48 @@ TEST_F(PrinterOutputDeath, FaultsEndTheProgram) {
   ends([] { prtstr("closed"); });
   std::ofstream(root / "c" / "bad.pcd") << table_with(9, "T 0");
   ends([] { load_printer_table("C:\\bad.pcd"); });
+}
+
+// A device that fails offers the critical-error box first (Q quits with code 1, R asks
+// again, F goes on to the error box, which ends with code 0); a file that cannot be
+// written goes straight to the error box (Q is no key of it: the keys run out, code 3).
+TEST_F(PrinterOutputDeath, AFailingDeviceAsksRetryFailQuitAndAFileDoesNot) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  install_critical_box();
+  setenv("KAVIR_DEV_PRN", (root / "nodir" / "prn.txt").c_str(), 1);
+  auto keys = [](std::vector<uint16_t> k) {
+    clear_keys();
+    for (auto it = k.rbegin(); it != k.rend(); ++it) push_key(*it);
+  };
+  struct Case {
+    const char* device;
+    std::vector<uint16_t> keys;
+    int code;
+  } cases[] = {
+      {"PRN", {'q'}, 1},
+      {"PRN", {'R', 'r', 'Q'}, 1},
+      {"PRN", {'F', key_enter}, 0},
+      {"C:\\NODIR\\X.PRN", {'Q'}, 3},
+      {"C:\\NODIR\\X.PRN", {key_enter}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    EXPECT_EXIT((keys(c.keys), prtopen(c.device), std::exit(7)), ::testing::ExitedWithCode(c.code), "");
+  }
+  // A "|command" printer that fails is a write fault at the close.
+  setenv("KAVIR_DEV_PRN", "|cat >/dev/null; exit 4", 1);
+  EXPECT_EXIT((keys({key_enter}), prtopen("PRN"), prtstr("page"), prtclose(), std::exit(7)),
+              ::testing::ExitedWithCode(0), "");
+  setenv("KAVIR_DEV_PRN", (root / "prn.txt").c_str(), 1);
+  remove_critical_box();
+  clear_keys();
+}
+
+TEST(PrinterOutputReason, TheCLibrarysTextForTheFailure) {
+  EXPECT_STREQ(output_error_reason(-dos_err_path_not_found), strerror(ENOENT));
+  EXPECT_STREQ(output_error_reason(-dos_err_access_denied), strerror(EACCES));
+  EXPECT_STREQ(output_error_reason(0), strerror(ENOSPC));   // a short count: the disk is full
+  EXPECT_STREQ(output_error_reason(-dos_err_write_fault), strerror(EIO));
 }
 
 }  // namespace

@@ -116,10 +116,44 @@ TEST_F(Process, EndBySignalIsTheCtrlCTermination) {
   EXPECT_EQ(dos_exec("C:\\BIN\\KILLME", ""), 0x100 | SIGTERM);
 }
 
-TEST_F(Process, CommandInterpreterIsTheHostShell) {
+// The command interpreter reads a line as COMMAND.COM does: DOS paths become host paths,
+// the redirections work, and nothing else in the text can start another command.
+TEST_F(Process, CommandInterpreterRunsOneCommandWithItsRedirections) {
+  unsetenv("COMSPEC");
   EXPECT_EQ(dos_exec_shell("exit 3"), 3);
-  EXPECT_EQ(dos_exec_shell("echo hi > \"$OUT\""), 0);
-  EXPECT_EQ(read_host(out), "hi\n");
+  struct Case {
+    const char* command;
+    const char* file;   // under drive C:
+    const char* text;
+  } cases[] = {
+      {"echo hi > C:\\WORK\\HI.TXT", "/Work/HI.TXT", "hi\n"},
+      {"echo one two | cat >> C:\\Work\\HI.TXT", "/Work/HI.TXT", "hi\none two\n"},
+      {"echo \"a | b > c\" >C:\\Q.TXT", "/Q.TXT", "a | b > c\n"},
+      {"echo a;touch C:\\X1 > C:\\S.TXT", "/S.TXT", "a;touch " },
+      {"echo $(touch C:\\X2) `touch C:\\X3` & touch C:\\X4 > C:\\D.TXT", "/D.TXT", "$(touch "},
+      {"C:\\BIN\\RUNME it's", "/../out.txt", "<it's>"},   // a DOS program, found as dos_exec does
+  };
+  for (const Case& t : cases) {
+    EXPECT_GE(dos_exec_shell(t.command), 0) << t.command;
+    std::string got = read_host(c + t.file);
+    EXPECT_EQ(got.substr(0, std::string(t.text).size()), t.text) << t.command;
+  }
+  // The DOS path in the text was a host path for echo, and no other command ran.
+  EXPECT_EQ(read_host(c + "/S.TXT"), "a;touch " + c + "/X1\n");
+  for (const char* f : {"/X1", "/X2", "/X3", "/X4"}) EXPECT_EQ(read_host(c + f), "<missing>") << f;
+  EXPECT_EQ(read_host(c + "/nul"), "<missing>");
+  EXPECT_EQ(dos_exec_shell("echo x > NUL"), 0);
+  EXPECT_EQ(read_host(c + "/nul"), "<missing>");
+}
+
+// COMSPEC names the interpreter: a DOS program that gets /C and the words, translated.
+TEST_F(Process, ComspecNamesTheCommandInterpreter) {
+  setenv("COMSPEC", "C:\\BIN\\RUNME", 1);
+  EXPECT_EQ(dos_exec_shell("copy C:\\Work\\A.TXT \"two words\";x"), 11);
+  EXPECT_EQ(read_host(out), "</C><copy><" + c + "/Work/A.TXT><two words;x>");
+  setenv("COMSPEC", "C:\\BIN\\MISSING", 1);
+  EXPECT_EQ(dos_exec_shell("copy a b"), -dos_err_file_not_found);
+  unsetenv("COMSPEC");
 }
 
 }  // namespace

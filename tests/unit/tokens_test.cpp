@@ -80,6 +80,35 @@ struct Tokens : ::testing::Test {
   }
 };
 
+// For a command the interpreter reads, each stage 1 value is one quoted word; the text
+// around the tokens and the stage 2 values stay as written.
+TEST_F(Tokens, QuotedValuesForTheCommandInterpreter) {
+  person_numbers[person_client] = 12;
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* result;
+  } cases[] = {
+      {"SMITH.FRR", "copy &DATPATH&&FILE&.TXT PRN", "copy \"C:\\DATA\\\"\"SMITH\".TXT PRN"},
+      {"A;B|C.FRR", "lp &FILE& x&CLIENT&", "lp \"A;B|C\" x\"12\""},
+      {"Q\"R.FRR", "lp &FILE&", "lp \"QR\""},                  // its own quote left out
+      {"A&B.FRR", "lp &FILE&", "lp \"A&B\""},                   // its own '&' kept as it is
+      {"SMITH.FRR", "lp &PHOTOBG1& &&&& x", "lp 102 & x"},
+      {"SMITH.FRR", "lp plain", "<none>"},
+  };
+  for (const Case& c : cases) {
+    snprintf(report_file_name, sizeof report_file_name, "%s", c.name);
+    char out[128];
+    push_key(key_enter);   // for a warning box, which would fail the case
+    char* r = replace_quoted(c.source, out, 127);
+    EXPECT_EQ(peek_key(), key_enter) << c.source;
+    clear_keys();
+    EXPECT_EQ(r ? std::string(out) : "<none>", c.result) << c.source;
+  }
+  // Plain replacement is not quoted.
+  EXPECT_EQ(run("lp &FILE&"), "lp SMITH");
+}
+
 TEST_F(Tokens, StageOneValues) {
   person_numbers[person_client] = 1234;
   person_numbers[person_appraiser] = 7;
