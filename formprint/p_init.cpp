@@ -49,7 +49,6 @@ int find_pak(PakItem* item, const char* name) {
   item->printer = printer;
   item->enabled = 1;
   item->has_pak = 1;
-  read_pak_head(path, item->title, sizeof item->title, &item->printer);
   return 1;
 }
 

@@ -7,7 +7,6 @@ struct PakItem {
   char file[13];       // "2000-A.PAK" ...
   char path[80];       // the PAK found, "" when none
   char title[80];      // the first block's title, or the single page menu text
-  int printer;         // printer 1..5 whose paper type the first block wants, 0 none
   int enabled;
   int has_pak;
   int printer;         // printer_single, printer_no_match or the matching printer 1..5

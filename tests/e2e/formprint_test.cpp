@@ -72,10 +72,11 @@ struct Formprint : ::testing::Test {
     }
     EXPECT_EQ(next(), formedit_return);
     EXPECT_EQ(read_bytes(area)[program_id], 0xAB);
+    // Reports, lists and what the sample text printer printed beside them stay.
     for (auto& f : std::filesystem::directory_iterator(dat)) {
       std::string name = f.path().filename().string();
-      EXPECT_TRUE(name[0] == '.' || name.substr(name.size() - 4) == ".FRR" || name.back() == 'Q')
-          << name;
+      std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+      EXPECT_TRUE(name[0] == '.' || ext == ".FRR" || ext == ".TXT" || name.back() == 'Q') << name;
     }
   }
 
