@@ -11,9 +11,12 @@ void (*exit_cleanup)(void) = nullptr;
 void set_exit_cleanup(void (*cleanup)(void)) { exit_cleanup = cleanup; }
 
 void exit_with_message(int code, const char* text) {
+  // Each row is blanked first: a shorter text must not end in what was there before.
   if (text && *text) {
+    clear_area(11, 23, 0, 23, 79);
     put_text(23, 0, text, 9);
     if (code != 0) {
+      clear_area(11, 24, 0, 24, 79);
       put_text(24, 0, "Hit RETURN when ready", 9);
       while (get_key() != key_enter) {
       }

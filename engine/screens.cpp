@@ -9,6 +9,7 @@
 #include "console/files.h"
 #include "console/keys.h"
 #include "console/numbers.h"
+#include "console/save_retry.h"
 #include "console/screen.h"
 #include "engine/addenda.h"
 #include "engine/expanded_setup.h"
@@ -191,6 +192,8 @@ void initial_value(const FieldDef& f, char* out) {
                  unsigned(heap_used), unsigned(near_heap_limit ? near_heap_limit - heap_used : 0),
                  0u);
   file_write(&ok, 1, line, unsigned(len));
+  // While a page is edited the work so far is in the screens: keep it in the report.
+  run_emergency_save();
   exit_with_message(1, "Unable to Unload Screen");
 }
 
@@ -419,6 +422,18 @@ int make_room(const uint8_t* needed, int protected_screen) {
   unable_to_unload(needed, protected_screen, loaded);
 }
 
+void load_screen_making_room(int screen, const uint8_t* needed, int protected_screen) {
+  while (!load_screen(screen)) {
+    // Making room unloads one screen, or at last everything but the protected screen
+    // and its own list; a load that fails after that cannot succeed.
+    if (evict_one(needed, protected_screen)) continue;
+    int loaded = reload_protected(protected_screen);
+    if (loaded >= 0 || !load_screen(screen))
+      unable_to_unload(needed, protected_screen, loaded < 0 ? 0 : loaded);
+    return;
+  }
+}
+
 void ensure_screens(const uint8_t* needed) {
   static const Box box = {12, 0, 12, 79};
   int shown = 0;
@@ -431,14 +446,7 @@ void ensure_screens(const uint8_t* needed) {
       shown = 1;
     }
     print_at(12, 54, 9, "%3d", k + 1);
-    while (!load_screen(s)) {
-      // Making room unloads one screen, or at last everything but screen 0; a load
-      // that fails after that cannot succeed.
-      if (evict_one(needed, 0)) continue;
-      int loaded = reload_protected(0);
-      if (loaded >= 0 || !load_screen(s)) unable_to_unload(needed, 0, loaded < 0 ? 0 : loaded);
-      break;
-    }
+    load_screen_making_room(s, needed, 0);
   }
   if (shown) restore_window(box);
 }

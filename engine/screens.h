@@ -41,6 +41,10 @@ void unload_all_screens(void);
 // nothing to evict, everything unloaded and the protected screen reloaded).
 int make_room(const uint8_t* needed, int protected_screen);
 void ensure_screens(const uint8_t* needed);
+// Makes the screen resident, evicting others as make_room does; when nothing is left to
+// evict and it still does not fit after everything but the protected screen (and its
+// own list) was unloaded, the program stops with "Unable to Unload Screen".
+void load_screen_making_room(int screen, const uint8_t* needed, int protected_screen);
 void* alloc_for_page(size_t size);  // free with near_free
 int alloc_field_buffers(FieldDef* fields);
 void free_field_buffers(FieldDef* fields);

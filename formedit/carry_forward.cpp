@@ -61,7 +61,7 @@ void make_screen_resident(int s) {
     keep = screen_of_fields(walk.pages[walk.current_page].fields);
   uint8_t needed[3] = {static_cast<uint8_t>(s + 1),
                        static_cast<uint8_t>(keep >= 0 ? keep + 1 : 0), 0};
-  while (!load_screen(s)) make_room(needed, keep >= 0 ? keep : s);
+  load_screen_making_room(s, needed, keep >= 0 ? keep : s);
 }
 
 void strip_asterisk_runs(const char* text, char* out) {

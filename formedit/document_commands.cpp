@@ -666,11 +666,14 @@ int parse_document_numbers(const char* list, int limit, int* numbers, int max) {
       ++p;
       continue;
     }
-    int value = 0;
-    while (*p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
+    // Digits past the limit only keep the number beyond it, so that a long one can
+    // neither overflow nor wrap round into range.
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      if (value <= limit) value = value * 10 + (*p - '0');
     if (*p && *p != ',') break;
     if (value < 1 || value > limit) break;
-    numbers[n++] = value;
+    numbers[n++] = int(value);
   }
   return n;
 }
@@ -810,7 +813,10 @@ int view_documents(const char* path, int scraps) {
     } else if (key == key_enter) {
       int numbers[1];
       result = parse_document_numbers(seq.numbers, count, numbers, 1) ? numbers[0] : -2;
-      if (result == -2) seq.numbers[0] = 0;
+      if (result == -2) {
+        if (seq.numbers[0]) beep();   // a number beyond the documents is refused
+        seq.numbers[0] = 0;
+      }
       break;
     } else if (key == key_esc) {
       seq.numbers[0] = 0;

@@ -112,7 +112,7 @@ void make_fields_resident(FieldDef* fields) {
   int keep = screen_of_fields(current_page_fields());
   uint8_t needed[3] = {static_cast<uint8_t>(s + 1),
                        static_cast<uint8_t>(keep >= 0 ? keep + 1 : 0), 0};
-  while (!load_screen(s)) make_room(needed, keep >= 0 ? keep : s);
+  load_screen_making_room(s, needed, keep >= 0 ? keep : s);
 }
 
 FieldDef* options_fields(void) { return form_screens[scr_options].fields; }

@@ -459,7 +459,7 @@ void ensure_page_screens(void) {
       opened = 1;
     }
     print_at(12, 54, 9, "%3d", n);
-    while (!load_screen(n)) make_room(load_table[s].needed_list, s);
+    load_screen_making_room(n, load_table[s].needed_list, s);
   };
   load(s);
   for (const uint8_t* n = load_table[s].needed_list; n && *n; ++n)

@@ -30,6 +30,8 @@ namespace {
 int return_saved = 0;          // the launcher's ReturnCommand is known
 int leave_return_on_exit = 1;  // off when formprint ends for a program run
 char print_data_path[80];
+int list_handle = -1;          // the report list being printed
+void end_list(void);
 
 void delete_file(const char* path) {
   uint8_t ok = 0;
@@ -45,6 +47,9 @@ void delete_screen_swap(void) {
 // command it gave formprint to return to; the work files go.
 void clean_up(void) {
   remove_critical_box();
+  // A run that stops takes its marks off the list; one that ends to run a program keeps
+  // them, so that its restart goes on with the next report.
+  if (leave_return_on_exit) end_list();
   set_program_id(FORMEDIT_ID);
   if (return_saved && leave_return_on_exit) leave_next_command(return_command);
   delete_screen_swap();
@@ -295,6 +300,29 @@ void set_first_byte(int handle, long at, uint8_t byte, uint8_t* ok) {
   if (*ok) file_write(ok, handle, &byte, 1);
 }
 
+// Pass 2: every mark off again, and the list closed.
+void end_list(void) {
+  if (list_handle < 0) return;
+  int handle = list_handle;
+  list_handle = -1;
+  char line[100];
+  uint8_t ok = 0;
+  file_seek(&ok, handle, 0, 0);
+  while (ok) {
+    long at = file_seek(&ok, handle, 0, 1);
+    if (!ok || !read_list_line(handle, line)) break;
+    uint8_t first = static_cast<uint8_t>(line[0]);
+    if (!(first & 0x80)) continue;
+    set_first_byte(handle, at, uint8_t(first & 0x7F), &ok);
+    if (ok) file_seek(&ok, handle, at + long(strlen(line)), 0);
+  }
+  uint8_t closed = 0;
+  file_close(&closed, handle);
+}
+
+// A line naming no report: nothing but blanks before its end.
+int blank_line(const char* line) { return line[strspn(line, " \t")] == 0; }
+
 // argv[1] names a list of reports: each unmarked line is printed and marked (bit 7 of
 // its first byte); at the end every mark is taken off again.
 void print_list(int argc, char** argv, const char* list_path) {
@@ -302,6 +330,7 @@ void print_list(int argc, char** argv, const char* list_path) {
   long h = file_open(&ok, list_path);
   if (!ok) return;
   int handle = int(h);
+  list_handle = handle;
   snprintf(list_name, sizeof list_name, "%s", report_file_name);
   list_mode = 1;
   delete_screen_swap();
@@ -319,6 +348,7 @@ void print_list(int argc, char** argv, const char* list_path) {
     uint8_t first = static_cast<uint8_t>(line[0]);
     if (first & 0x80) continue;
     line[strcspn(line, "\r\n")] = 0;
+    if (blank_line(line)) continue;
     snprintf(report_file_name, sizeof report_file_name, "%s", line);
     put_text(12, 22, "Loading Report - Please Wait...(   )", 9);
     prepare_swap(0);
@@ -341,18 +371,7 @@ void print_list(int argc, char** argv, const char* list_path) {
     file_seek(&ok, handle, at, 0);
     if (!ok || !read_list_line(handle, line)) break;
   }
-  // Pass 2: every mark off again.
-  file_seek(&ok, handle, 0, 0);
-  while (ok) {
-    long at = file_seek(&ok, handle, 0, 1);
-    if (!ok || !read_list_line(handle, line)) break;
-    uint8_t first = static_cast<uint8_t>(line[0]);
-    if (!(first & 0x80)) continue;
-    set_first_byte(handle, at, uint8_t(first & 0x7F), &ok);
-    if (ok) file_seek(&ok, handle, at + long(strlen(line)), 0);
-  }
-  uint8_t closed = 0;
-  file_close(&closed, handle);
+  end_list();
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // A report is read through the DOS file layer like everywhere else: the directory of the
 // host path becomes drive Z: (KAVIR_DRIVE_Z, set here before the first file call), the
-// report is Z:\ + its name, and a session block of our own names Z:\ as DATPATH. Text is
+// report is Z:\ + its name, and a session block of our own names Z:\ as DATPATH and
+// DEFPATH (a report named DEFAULTS* is looked up in the latter). Text is
 // code page 437 in the files and UTF-8 on the output; in the tab-separated output a tab,
 // a line break and a backslash inside a value are written \t, \n and \\.
 #include <cstdio>
@@ -71,8 +72,12 @@ int read_host_report(const std::string& host_path) {
   std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   setenv("KAVIR_DRIVE_Z", dir.c_str(), 1);
   session = &tool_session;
-  memcpy(tool_session.paths[DATPATH].drive, "Z:", 3);
-  memcpy(tool_session.paths[DATPATH].dir, "\\", 2);
+  // A defaults report's path is built from the defaults directory, every other from
+  // the data directory: both name the file's own directory.
+  for (int slot : {DATPATH, DEFPATH}) {
+    memcpy(tool_session.paths[slot].drive, "Z:", 3);
+    memcpy(tool_session.paths[slot].dir, "\\", 2);
+  }
   size_t dot = name.find('.');
   std::string ext = dot == std::string::npos ? "FRR" : name.substr(dot + 1, 3);
   snprintf(tool_session.ReportExt, sizeof tool_session.ReportExt, "%s", ext.c_str());

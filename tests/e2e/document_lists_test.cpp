@@ -146,6 +146,25 @@ TEST_F(Documents, TheListRefusesNumbersBeyondTheCount) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A number typed in the list beyond the documents of the file is refused, however many
+// digits it has: 2^32 + 1 does not wrap round to document 1, and ten nines do not
+// overflow. The list closes with nothing recalled.
+TEST_F(Documents, LongNumbersInTheListAreRefused) {
+  RunResult one = formedit(to_lender + "Alpha Bank{F6}{F6}{F6}{F3}Y", {"TEST.FRR", "create"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  for (const std::string typed : {"4294967297", "9999999999"}) {
+    SCOPED_TRACE(typed);
+    RunResult r = formedit(to_lender + "{F6}{Enter}{dump}" + typed + "{Enter}{dump}{F3}Y",
+                           {"N" + typed.substr(0, 7) + ".FRR", "create"});
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u) << r.err;
+    EXPECT_TRUE(s[0].contains("VIEW DOCUMENTS (BQ-1-1), 1 Available")) << s[0].screen();
+    EXPECT_FALSE(s[1].contains("VIEW DOCUMENTS")) << s[1].screen();
+    EXPECT_EQ(lender(s[1]), std::string(20, '_')) << s[1].screen();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
+
 // A marked block becomes a scrap; Shift-F6 with its number puts it in at the cursor of
 // another field.
 TEST_F(Documents, AMarkedBlockIsSavedAndInsertedAsAScrap) {

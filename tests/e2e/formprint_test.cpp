@@ -320,4 +320,36 @@ TEST_F(Formprint, AListPrintsEveryUnmarkedReportAndClearsTheMarks) {
   std::filesystem::remove(dat + "SECOND.FRR");
 }
 
+// Empty lines of a list are passed over in every memory mode: no swap file is made for
+// them and they are never marked.
+TEST_F(Formprint, EmptyLinesOfAListAreSkipped) {
+  std::filesystem::copy_file(dat + "TEST.FRR", dat + "SECOND.FRR");
+  const std::string list = "TEST.FRR\n\n  \r\nSECOND.FRR\n";
+  for (const char* ems : {"64", "0"}) {
+    SCOPED_TRACE(std::string("KAVIR_EMS_PAGES=") + ems);
+    write_file(dat + "RUN.LSQ", list);
+    RunResult r = formprint({"RUN.LSQ", "F"}, "{F3}Y{F3}Y",
+                            {{"KAVIR_EMS_PAGES", ems}, {"TEMP", std::nullopt}});
+    expect_normal_end(r, true);
+    EXPECT_EQ(read_file(dat + "RUN.LSQ"), list);
+  }
+  std::filesystem::remove(dat + "SECOND.FRR");
+}
+
+// A list run that stops (here: the swap file of the second report cannot be made, as its
+// directory is missing) takes off every mark it set, so that the next run of the list
+// skips no report that was never printed.
+TEST_F(Formprint, AListRunThatStopsTakesItsMarksOff) {
+  const std::string list = "TEST.FRR\nNOWHERE\\SECOND.FRR\n";
+  write_file(dat + "RUN.LSQ", list);
+  RunResult r = formprint({"RUN.LSQ", "F"}, "{dump}{F3}Y{dump}{Enter}",
+                          {{"KAVIR_EMS_PAGES", "0"}, {"TEMP", std::nullopt}});
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  ASSERT_GE(r.snapshots.size(), 2u);
+  EXPECT_TRUE(r.snapshots[0].contains("*** MAIN PRINT-MENU [2000 Form] ***")) << r.snapshots[0].screen();
+  EXPECT_EQ(r.snapshots[1].text(23, 0, 34), "Unable to Create Report Swap File.")
+      << r.snapshots[1].screen();
+  EXPECT_EQ(read_file(dat + "RUN.LSQ"), list);
+}
+
 }  // namespace

@@ -311,4 +311,23 @@ TEST_F(ReportSave, AnAddendumFileLargerThanThePoolIsKeptWhole) {
   EXPECT_EQ(saved.find("line 363"), std::string::npos);
 }
 
+// formtool reads the file it is given whatever its name: a defaults report, whose
+// path formedit builds from the defaults directory, a lower-case or long host name, a
+// name without an extension.
+TEST_F(ReportSave, FormtoolReadsAReportUnderAnyName) {
+  const Bytes saved = big_report();
+  const std::string dir = home.file("copies");
+  for (const char* name : {"DEFAULTS.FRR", "Defaults2.frr", "defaults", "a long report name.frr"}) {
+    SCOPED_TRACE(name);
+    std::string path = dir + "/" + name;
+    write_bytes(path, saved);
+    EXPECT_EQ(check(path), 0);
+    RunResult dump = run(FORMTOOL_BIN, {"dump", path});
+    EXPECT_EQ(dump.exit_code, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), form_field_count);
+    EXPECT_NE(dump.out.find("AA-1-1\t" + std::string(15, 'a') + "\n"), std::string::npos)
+        << dump.out.substr(0, 200);
+  }
+}
+
 }  // namespace

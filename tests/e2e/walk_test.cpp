@@ -481,4 +481,32 @@ TEST_F(Walk, TechnicalDataShowsTheReleaseAndMemoryOfThisRun) {
   EXPECT_GT(figure_after(s, "Free system memory: "), 0);
 }
 
+// A near heap too small for the single-family grid and the page it is entered from:
+// making room cannot go on for ever. Once nothing is left to evict the program stops
+// with "Unable to Unload Screen", keeping what was typed in the saved report; a heap
+// just large enough shows the grid.
+TEST_F(Walk, AHeapTooSmallForTheGridStopsAndKeepsTheReport) {
+  for (const char* heap : {"1500", "2000", "2300", "2399"}) {
+    SCOPED_TRACE(std::string("KAVIR_NEAR_HEAP=") + heap);
+    std::remove(report.c_str());
+    RunOptions quick;
+    quick.timeout_seconds = 10;
+    RunResult r = formedit("Main St{F1}{PgDn}A{dump}{Enter}", {"TEST.FRR", "create"},
+                           {{"KAVIR_NEAR_HEAP", heap}}, quick);
+    ASSERT_FALSE(r.timed_out);
+    if (std::string(heap) == "2399") {
+      EXPECT_TRUE(snaps(r, 1).at(0).contains("*** SINGLE FAMILY SUPPLEMENTAL DATA ***"))
+          << r.last().screen();
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const Snapshot& s = r.last();
+    EXPECT_EQ(s.text(23, 0, 23), "Unable to Unload Screen") << s.screen();
+    RunResult check = run(FORMTOOL_BIN, {"check", report});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+    EXPECT_NE(dump.out.find("AA-1-1\tMain St\n"), std::string::npos) << dump.out.substr(0, 200);
+  }
+}
+
 }  // namespace

@@ -99,6 +99,10 @@ TEST(DocumentNumbers, TypedListsGiveTheNumbersInRange) {
       {"1,3", 3, {1, 3}},   {"", 3, {}},         {",,2,", 3, {2}},
       {"4", 3, {}},         {"1,4,2", 3, {1}},   {"0", 3, {}},
       {"12", 12, {12}},     {"1,2,3,1", 3, {1, 2, 3}},
+      // However many digits a number has, beyond the limit it is refused: it neither
+      // overflows nor wraps round to a number in range (2^32 + 1 is not 1).
+      {"9999999999", 3, {}},              {"4294967297", 1, {}},
+      {"1,99999999999999999999", 3, {1}}, {"00000000000000000002", 3, {2}},
   };
   for (const Case& c : cases) {
     int n[3];

@@ -329,6 +329,27 @@ TEST(AllocOrDieDeathTest, AFailureInsideTheSaveDoesNotSaveAgain) {
       ::testing::ExitedWithCode(8), "saves=1");
 }
 
+// Shows rows 23 and 24 on standard error at the exit.
+void dump_message_rows(void) {
+  std::fprintf(stderr, "[%s][%s]\n", screen_text(23, 0, 80).c_str(), screen_text(24, 0, 80).c_str());
+}
+
+// The stop's message and "Hit RETURN when ready" leave nothing of the longer texts that
+// were on their rows.
+TEST(ExitWithMessageDeathTest, TheMessageRowsAreClearedFirst) {
+  EXPECT_EXIT(
+      {
+        set_exit_cleanup(dump_message_rows);
+        put_text(23, 0, std::string(80, 'x').c_str(), 9);
+        put_text(24, 0, "  <Alt> P - PRINT         <Alt> D - DRAW            <Alt> A - ADDENDUM", 9);
+        clear_keys();
+        push_key(key_enter);
+        exit_with_message(1, "Unable to Write AW Swap File.");
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[Unable to Write AW Swap File\\. {51}\\]\\[Hit RETURN when ready {59}\\]");
+}
+
 TEST(FarNearCopies, CopyTheTerminator) {
   char far_area[8] = "xxxxxxx";
   copy_near_to_far(far_area, "abc");
