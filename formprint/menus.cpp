@@ -169,9 +169,10 @@ void printer_list(int row) {
 
 void status_line(void) {
   clear_row(1);
-  put_text(1, 5, printer_def.device, c_chosen);
-  if (setup.device_name[0])
-    put_text(1, 5 + int(strlen(printer_def.device)) + 1, setup.device_name, c_note);
+  // The device as the output opens it: a file printer's name holds tokens.
+  const char* device = printer_default_device();
+  put_text(1, 5, device, c_chosen);
+  if (setup.device_name[0]) put_text(1, 5 + int(strlen(device)) + 1, setup.device_name, c_note);
   int n = int(strlen(report_file_name));
   put_text(1, 76 - n, report_file_name, c_chosen);
   if (pr.trace) put_text(0, 0, "PAK TRACE", c_alarm);

@@ -68,13 +68,13 @@ TEST_F(PInit, EveryItemTakesItsPaksHead) {
     const char* title;
     int has_pak, enabled;
   } want[pak_item_count] = {
-      {"Review report page 1", 1, 1},
+      {"The whole review report", 1, 1},
       {"Single page menu for above item A.", 0, 1},
-      {"Single-family supplemental grid", 1, 1},
+      {"Supplemental market grids", 1, 1},
       {"Single page menu for above item C.", 0, 1},
-      {"Invoice", 1, 1},
-      {"Comments and addenda page 1", 1, 1},
-      {"Extra photo page 1", 1, 1},
+      {"Invoice and letter of transmittal", 1, 1},
+      {"Comments and addenda", 1, 1},
+      {"Extra photo pages", 1, 1},
       {"", 0, 0},
       {"", 0, 0},
   };
