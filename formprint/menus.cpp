@@ -233,11 +233,16 @@ void finish_run(char saved_order) {
   pr.dev_block = pr.dev_command = 0xFF;
   pr.infinite_f = 'F';
   if (output_opened[0]) {
+    // Where the pages went on this machine: the file's host path, or what the device
+    // writes to (KAVIR_DEV_<NAME>); a stopped run says that it stopped.
     std::string host;
-    if (output_f == 'S' && dos_host_path(output_opened, &host) >= 0)
-      snprintf(output_note, sizeof output_note, "Printed to %s (%s)", output_opened, host.c_str());
+    int known = output_f == 'S' ? dos_host_path(output_opened, &host) >= 0
+                                : dos_device_target(output_opened, &host);
+    const char* what = pr.stop_flag ? "Stopped; printed so far to" : "Printed to";
+    if (known)
+      snprintf(output_note, sizeof output_note, "%s %s (%s)", what, output_opened, host.c_str());
     else
-      snprintf(output_note, sizeof output_note, "Printed to %s", output_opened);
+      snprintf(output_note, sizeof output_note, "%s %s", what, output_opened);
   }
 }
 

@@ -208,22 +208,23 @@ int spawn_pipe(const char* command, pid_t* pid) {
   return fds[1];
 }
 
-// Opens the host side of a device handle (a file appended to, or a command).
-long open_device(dos_handle* h) {
-  const device_def& d = devices[h->device];
+// Where a printer or serial device writes: KAVIR_DEV_<NAME> (or its alias), else the
+// default file in TMPDIR.
+std::string device_target(const device_def& d) {
   std::string var = std::string("KAVIR_DEV_") + d.name;
   const char* target = getenv(var.c_str());
   if ((!target || !*target) && d.alias) {
     var = std::string("KAVIR_DEV_") + d.alias;
     target = getenv(var.c_str());
   }
-  std::string path;
-  if (target && *target) {
-    path = target;
-  } else {
-    const char* tmp = getenv("TMPDIR");
-    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/kavir-" + d.canonical + ".txt";
-  }
+  if (target && *target) return target;
+  const char* tmp = getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/kavir-" + d.canonical + ".txt";
+}
+
+// Opens the host side of a device handle (a file appended to, or a command).
+long open_device(dos_handle* h) {
+  std::string path = device_target(devices[h->device]);
   if (path[0] == '|') {
     h->fd = spawn_pipe(path.c_str() + 1, &h->pid);
   } else {
@@ -627,4 +628,11 @@ void files_shutdown(void) {
   for (int h = 0; h < max_handles; h++)
     if (handles[h].kind != hk_free) dos_close(h);
   std_ready = false;
+}
+
+int dos_device_target(const char* name, std::string* target) {
+  int d = device_of(name);
+  if (d < 0 || d == dev_con || d == dev_nul) return 0;
+  *target = device_target(devices[d]);
+  return 1;
 }

@@ -157,6 +157,10 @@ void dos_get_time(int* hour, int* minute, int* second, int* hundredths);
 // error when the drive is unmapped or a directory on the way is missing.
 long dos_host_path(const char* dos_path, std::string* host);
 
+// Where the printer or serial device that name names writes on the host (a file, or
+// "|command"): 1, or 0 for another name (CON and NUL included).
+int dos_device_target(const char* name, std::string* target);
+
 // Runs a program: the DOS path resolves through the drives (any case, with or without
 // ".EXE" or ".COM"; "X.EXE" also finds a host "x", "X" also "X.COM" and "X.EXE"). The
 // tail is the command text without its length byte (a CR ends it), split into

@@ -136,6 +136,15 @@ TEST_F(FormprintMenu, InfiniteCopiesStopWithPAndTheNextRunPrints) {
   EXPECT_EQ(ask->find("Do you want to stop. Y/N <Y> _"), std::make_pair(24, 0));
   EXPECT_EQ(ask->find("PRINTING COPY "), std::make_pair(15, 3));
   EXPECT_EQ(ask->find("Inf copies"), std::make_pair(3, 12));
+  EXPECT_NE(shown(r, "Stopped; printed so far to C:\\KAVIR\\DAT\\OUT.TXT"), nullptr);
+}
+
+// Printed on a device, the note says where that device writes on this machine.
+TEST_F(FormprintMenu, TheNoteNamesWhereADeviceWrites) {
+  RunResult r = formprint({"TEST.FRR"}, "SP2{Esc}1" + pad + "{dump}{F3}Y");
+  expect_left(r);
+  EXPECT_EQ(read_file(home.file("prn.txt")), "hello");
+  EXPECT_NE(shown(r, "Printed to PRN (" + home.file("prn.txt") + ")"), nullptr) << r.last().screen();
 }
 
 // Thirty pages: two menu screens, 'A'..'Z' in two columns and 'A'..'D'; PgUp on the first
