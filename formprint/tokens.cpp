@@ -266,6 +266,22 @@ int write_page(int screen) {
   return token_services.write_page_data ? token_services.write_page_data(screen) : 0;
 }
 
+// "DATA<n>&": "TRUE" when a field of screen n (counted from 1) holds more than blanks,
+// so that a PAK can leave out a page nobody filled in. 0 when the name is not one.
+int screen_data_value(const char** p, char* value) {
+  const char* s = *p;
+  if (!starts_with(s, "DATA")) return 0;
+  s += 4;
+  int screen = 0, digits = 0;
+  for (; *s >= '0' && *s <= '9' && digits < 2; s++, digits++) screen = screen * 10 + (*s - '0');
+  if (!digits || *s != '&' || screen < 1 || screen > form_screen_count) return 0;
+  *p = s + 1;
+  int data = 0;
+  for (int f = 0; f < form_screen_field_counts[screen - 1] && !data; f++) data = has_data(screen, f);
+  strcpy(value, data ? "TRUE" : "FALSE");
+  return 1;
+}
+
 // One stage 2 token's value; 0 for an unknown name. *p moves past the name.
 int stage2_value(const char** p, char* value) {
   static const char* const names[] = {
@@ -276,7 +292,7 @@ int stage2_value(const char** p, char* value) {
   int i = 0;
   for (; i < count; i++)
     if (starts_with(*p, names[i])) break;
-  if (i == count) return 0;
+  if (i == count) return screen_data_value(p, value);
   *p += strlen(names[i]);
   auto truth = [value](int yes) { strcpy(value, yes ? "TRUE" : "FALSE"); };
   if (i < 3) {

@@ -234,4 +234,18 @@ TEST_F(Tokens, AddendaPages) {
   EXPECT_EQ(run("&ADDPAGE6&"), "<none>") << "no sixth page: an unknown token";
 }
 
+// DATA<n>& tells whether screen n holds anything but blanks, in any of its fields.
+TEST_F(Tokens, ScreenData) {
+  EXPECT_EQ(run("&DATA35&"), "FALSE");
+  fields[{35, 3}] = "   ";
+  EXPECT_EQ(run("&DATA35&"), "FALSE") << "blanks are no data";
+  fields[{35, 17}] = "Dear Sir";
+  fields[{38, 0}] = "x";
+  EXPECT_EQ(run("&DATA35& &DATA38& &DATA1&"), "TRUE TRUE FALSE");
+  for (const char* bad : {"&DATA0&", "&DATA43&", "&DATA&", "&DATA123&"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(run(bad), "<none>") << "no such screen: an unknown token";
+  }
+}
+
 }  // namespace
