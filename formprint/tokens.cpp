@@ -3,6 +3,7 @@
 // pages.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "console/files.h"
 #include "console/session_block.h"
@@ -12,6 +13,7 @@
 #include "engine/screens.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
+#include "formprint/page_image.h"
 #include "formprint/pak.h"
 #include "formprint/tokens.h"
 #include "platform/dos_files.h"
@@ -266,6 +268,16 @@ int write_page(int screen) {
   return token_services.write_page_data ? token_services.write_page_data(screen) : 0;
 }
 
+// Equal but for blanks at either end and case; an empty b is never equal.
+int same_text(const char* a, const char* b) {
+  a = skip_blanks(a);
+  b = skip_blanks(b);
+  size_t na = strlen(a), nb = strlen(b);
+  while (na && a[na - 1] == ' ') na--;
+  while (nb && b[nb - 1] == ' ') nb--;
+  return nb && na == nb && strncasecmp(a, b, na) == 0;
+}
+
 // "DATA<n>&": "TRUE" when a field of screen n (counted from 1) holds more than blanks,
 // so that a PAK can leave out a page nobody filled in. 0 when the name is not one.
 int screen_data_value(const char** p, char* value) {
@@ -276,8 +288,14 @@ int screen_data_value(const char** p, char* value) {
   for (; *s >= '0' && *s <= '9' && digits < 2; s++, digits++) screen = screen * 10 + (*s - '0');
   if (!digits || *s != '&' || screen < 1 || screen > form_screen_count) return 0;
   *p = s + 1;
+  // A number field nobody filled shows its default text ("None"): that is no data.
   int data = 0;
-  for (int f = 0; f < form_screen_field_counts[screen - 1] && !data; f++) data = has_data(screen, f);
+  for (int f = 0; f < form_screen_field_counts[screen - 1] && !data; f++) {
+    if (!has_data(screen, f)) continue;
+    char zero[9];
+    default_text_a(form_screens[screen - 1].fields[f], zero);
+    data = !same_text(text_of(screen, f), zero);
+  }
   strcpy(value, data ? "TRUE" : "FALSE");
   return 1;
 }

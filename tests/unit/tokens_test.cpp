@@ -239,6 +239,12 @@ TEST_F(Tokens, ScreenData) {
   EXPECT_EQ(run("&DATA35&"), "FALSE");
   fields[{35, 3}] = "   ";
   EXPECT_EQ(run("&DATA35&"), "FALSE") << "blanks are no data";
+  // A number field nobody filled holds its default text.
+  memcpy(block.zero_texts[field_format_code(form_screens[33].fields[20])], "None", 5);
+  fields[{34, 20}] = "      none ";
+  EXPECT_EQ(run("&DATA34&"), "FALSE") << "the default text is no data";
+  fields[{34, 20}] = "  12.50";
+  EXPECT_EQ(run("&DATA34&"), "TRUE");
   fields[{35, 17}] = "Dear Sir";
   fields[{38, 0}] = "x";
   EXPECT_EQ(run("&DATA35& &DATA38& &DATA1&"), "TRUE TRUE FALSE");
