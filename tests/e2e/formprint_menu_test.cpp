@@ -265,6 +265,28 @@ TEST_F(FormprintMenu, ARestartResumesWithTheCopyCounter) {
   EXPECT_EQ(read_file(out), "<init>before;after;before;after;<reset>");
 }
 
+// A single page print that exits for a program resumes on the page it left, in its
+// copy: the chosen pages two and three print once each, page one not at all.
+TEST_F(FormprintMenu, ASinglePageRestartResumesOnItsPage) {
+  write_file(pak + "2000-A.PAK", pak_of({block("one", "1;"), "T two\nN 2 1 0 0 1\nC \"2a;\"\nR PROG.EXE\nC \"2b;\"\n*",
+                                         block("three", "3;", 3)}));
+  RunResult first = formprint({"TEST.FRR"}, "B{Enter}BC1");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  ASSERT_EQ(next(), "PROG.EXE");
+  // Item B, RETURN into its menu, copies key 1; page index 1 (the second page) in the state.
+  EXPECT_EQ(ret().substr(0, 29), "formprint.exe TEST.FRR J~B^1~") << ret();
+  std::istringstream words(ret());
+  std::vector<std::string> args;
+  for (std::string w; words >> w;) args.push_back(w);
+  args.erase(args.begin());   // formprint.exe
+  RunResult second = formprint(args, "{idle}{dump}{Esc}{F3}Y");
+  expect_left(second);
+  EXPECT_EQ(read_file(out), "<init>2a;2b;3;<reset>");
+  ASSERT_FALSE(second.snapshots.empty());
+  EXPECT_TRUE(second.snapshots[0].contains("*** SINGLE PAGE PRINT-MENU [2000 Form] ***"))
+      << second.snapshots[0].screen();
+}
+
 // ALT-T tells the versions and keys; the debug sequence (key code 254 and three letters)
 // turns debug mode on, which adds its keys to the screen and lets ALT-7 switch the trace.
 TEST_F(FormprintMenu, TheInformationScreenAndDebugMode) {
