@@ -414,6 +414,11 @@ int printed_rows(int n, int printer_class) {
   if (n >= 1 && n < page_table_size && page[n].fields)
     for (const FFIELD* e = page[n].fields; e->format != ff_end; e++)
       if (e->row > rows) rows = e->row;
+  // An addenda page's text rows are no entries of its list: without them only its
+  // header row would reach a printer of another class.
+  if (n >= pp_addenda_first && n <= pp_addenda_last)
+    for (int r = image_rows - 1; r > rows; r--)
+      if (*image_at(r, 1) != image_newline) return r;
   return rows;
 }
 

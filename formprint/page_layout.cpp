@@ -484,6 +484,8 @@ void build_mf_grid(Layout& L) {
 
 // --- Pages laid out as their screens ----------------------------------------------------------
 
+constexpr int invoice_tax_rate = 17;   // "Tax @ ___ %" of the invoice screen
+
 // A screen at its screen places, row_offset rows down and one column right; its texts
 // (without the form's title line when skip_title) and its field labels as the backdrop.
 void screen_page(Layout& L, int screen0, const PageText* texts, int row_offset, int skip_title) {
@@ -498,7 +500,11 @@ void screen_page(Layout& L, int screen0, const PageText* texts, int row_offset, 
     if (label[0] && !(d.label_row == d.data_row && d.label_col == d.data_col))
       text(L, d.label_row + row_offset, d.label_col + 1, label);
     int format = natural_format(s, f);
-    if (screen0 == scr_invoice && field_type(d) == ft_number) format = ff_currency;
+    // The invoice's amounts print as dollars, the computed amount due too; the tax
+    // rate is a percentage (its '%' is a label of the form).
+    if (screen0 == scr_invoice && f != invoice_tax_rate &&
+        (field_type(d) == ft_number || field_type(d) == ft_computed))
+      format = ff_currency;
     int col = d.data_col + 1;
     entry(L, d.data_row + row_offset, col, col + d.width - 1, format, s, f);
   }

@@ -129,6 +129,7 @@ key_script_item key_script_next(int (*next_byte)(void*), void* context) {
     if (name[i] >= 'A' && name[i] <= 'Z') name[i] = char(name[i] + 32);
   if (strcmp(name, "dump") == 0) return make(script_dump, 0, length);
   if (strcmp(name, "prtsc") == 0) return make(script_prtsc, 0, length);
+  if (strcmp(name, "idle") == 0) return make(script_idle, 0, length);
   int key = key_script_name(name);
   if (key < 0) return error(length, "unknown key {%s}", name);
   return make(script_key, uint16_t(key), length);

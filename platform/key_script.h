@@ -5,11 +5,12 @@
 // Del, F1..F10, Shift-, Ctrl- and Alt-F1..F10, Alt-A..Alt-Z, Alt-0..Alt-9, Alt--,
 // Alt-=, Ctrl-A..Ctrl-Z, Ctrl-Left, Ctrl-Right, Ctrl-Home, Ctrl-End, Ctrl-PgUp,
 // Ctrl-PgDn); "{0xHHHH}" a raw key code; "{{" is "{"; "{dump}" asks for a screen
-// snapshot and "{prtsc}" for print screen.
+// snapshot and "{prtsc}" for print screen; "{idle}" holds the keys after it back until
+// the program next waits for a key without a time limit (until then no key is waiting).
 #pragma once
 #include <cstdint>
 
-enum key_script_kind { script_key, script_dump, script_prtsc, script_end, script_error };
+enum key_script_kind { script_key, script_dump, script_prtsc, script_idle, script_end, script_error };
 
 struct key_script_item {
   int kind;

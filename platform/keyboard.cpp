@@ -117,6 +117,7 @@ int have_key = 0;         // a key of the script has been typed, not yet taken
 uint16_t typed_key = 0;
 int typed_length = 0;     // its bytes in the script
 int just_read = 0;        // the last call took a key
+int holding = 0;          // {idle} holds the script back until a wait without a limit
 
 int script_byte(void*) {
   uint8_t c;
@@ -135,9 +136,16 @@ int script_byte(void*) {
 
 enum { typed_none, typed_a_key, typed_print_screen };
 
-// Lets the script type its next key: snapshots on the way are taken now.
-int type_next(void) {
+// Lets the script type its next key: snapshots on the way are taken now. After {idle}
+// the script types nothing until the program waits for a key without a time limit
+// (waiting is 1): a program that polls for keys while it works (a print run's stop
+// key, a timed pause) sees none, and the keys are there for its next prompt.
+int type_next(int waiting) {
   if (have_key) return typed_a_key;
+  if (holding) {
+    if (!waiting) return typed_none;
+    holding = 0;
+  }
   for (;;) {
     key_script_item item = key_script_next(script_byte, nullptr);
     switch (item.kind) {
@@ -151,6 +159,11 @@ int type_next(void) {
         fire_print_screen();
         print_screen_fired = 0;
         return typed_print_screen;
+      case script_idle:
+        // A program already waiting without a limit takes the next key at once.
+        if (waiting) break;
+        holding = 1;
+        return typed_none;
       case script_end:
         return typed_none;
       default: {
@@ -165,11 +178,12 @@ int type_next(void) {
 int script_wait(int timeout_ms) {
   attend();
   just_read = 0;
-  switch (type_next()) {
+  switch (type_next(timeout_ms < 0)) {
     case typed_a_key: return 1;
     case typed_print_screen: return 0;
   }
-  // The script is used up. Waiting for ever would hang a test: the program ends here.
+  // Held back by {idle} (only a timed wait gets here then) or used up. Waiting for
+  // ever on a used-up script would hang a test: the program ends here.
   if (timeout_ms < 0) script_ends("key script exhausted");
   std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
   return 0;
@@ -210,7 +224,7 @@ void keyboard_init_script(const char* path) {
 
 void keyboard_restart_script(void) {
   if (script_fd >= 0) lseek(script_fd, 0, SEEK_SET);
-  have_key = just_read = typed_length = 0;
+  have_key = just_read = typed_length = holding = 0;
 }
 
 void keyboard_give_back(void) {
@@ -229,7 +243,7 @@ int bios_key_ready(void) {
       just_read = 0;
       return 0;
     }
-    return type_next() == typed_a_key;
+    return type_next(0) == typed_a_key;
   }
   if (terminal_input_fd() < 0) return 0;
   if (hangup_pending() || buffer_count > 0) return 1;

@@ -14,9 +14,9 @@ namespace {
 
 constexpr size_t next_command = 0, return_command = 126;
 const std::string formedit_return = "P:\\FORMEDIT.EXE TEST.FRR";
-// The stop key check takes typed keys during a run and throws them away: blanks that
-// the menus only beep at go before the keys meant for the menu after a run.
-const std::string pad(12, '~');
+// The stop key check takes typed keys during a run and throws them away: the keys meant
+// for the menu after a run wait until the menu asks for one.
+const std::string idle = "{idle}";
 
 // Printer 1 writes to a file and marks its initialisation, reset and stop commands;
 // printer 2 is the PRN device. Paper type 1 (the second paper name) is printer 1's.
@@ -99,7 +99,7 @@ struct FormprintMenu : ::testing::Test {
 // RETURN stands for the default copies number: item A once, from its printer's
 // initialisation to its reset; F3 goes back through the return command.
 TEST_F(FormprintMenu, ReturnPrintsTheSelectedItemOnce) {
-  RunResult r = formprint({"TEST.FRR"}, "{dump}{Enter}" + pad + "{dump}{F3}Y");
+  RunResult r = formprint({"TEST.FRR"}, "{dump}{Enter}" + idle + "{dump}{F3}Y");
   expect_left(r);
   EXPECT_EQ(read_file(out), "<init>hello<reset>");
   const Snapshot* menu = shown(r, "MAIN PRINT-MENU");
@@ -121,7 +121,7 @@ TEST_F(FormprintMenu, ReturnPrintsTheSelectedItemOnce) {
 // ALT-0 prints until 'P' and its confirmation stop it: the printer's stop command runs,
 // and the next run is not stopped by the old stop.
 TEST_F(FormprintMenu, InfiniteCopiesStopWithPAndTheNextRunPrints) {
-  RunResult r = formprint({"TEST.FRR"}, "{Alt-0}~~~~P{dump}Y{dump}" + pad + "1" + pad + "{F3}Y");
+  RunResult r = formprint({"TEST.FRR"}, "{Alt-0}~~~~P{dump}Y{dump}" + idle + "1" + idle + "{F3}Y");
   expect_left(r);
   std::string text = read_file(out);
   const std::string second = "<init>hello<reset>";
@@ -153,7 +153,7 @@ TEST_F(FormprintMenu, ThirtyPagesMakeTwoMenuScreens) {
   std::vector<std::string> blocks;
   for (int i = 1; i <= 30; i++) blocks.push_back(block("Page " + std::to_string(i), "p" + std::to_string(i) + ";"));
   write_file(pak + "2000-A.PAK", pak_of(blocks));
-  RunResult r = formprint({"TEST.FRR"}, "B{Enter}{dump}{PgUp}{dump}B{dump}1" + pad + "{Esc}{F3}Y");
+  RunResult r = formprint({"TEST.FRR"}, "B{Enter}{dump}{PgUp}{dump}B{dump}1" + idle + "{Esc}{F3}Y");
   expect_left(r);
   EXPECT_EQ(read_file(out), "<init>p28;<reset>");
   ASSERT_GE(r.snapshots.size(), 3u);
@@ -204,7 +204,7 @@ TEST_F(FormprintMenu, BuildAPakWritesThePagesInFileOrder) {
   write_file(pak + "2000-A.PAK", pak_of({block("one", "1", 1), block("setup", "h", 2, 'H'), block("two", "2", 3),
                                          block("three", "3", 4)}));
   // Order inverse: three (A), two (B), one (C) on the menu; A and C are chosen.
-  RunResult r = formprint({"TEST.FRR"}, "SO{Esc}B{Enter}AC{Alt-B}{dump}YMine{Enter}{Esc}{dump}C1" + pad + "{F3}Y");
+  RunResult r = formprint({"TEST.FRR"}, "SO{Esc}B{Enter}AC{Alt-B}{dump}YMine{Enter}{Esc}{dump}C1" + idle + "{F3}Y");
   expect_left(r);
   EXPECT_EQ(read_file(pak + "2000-C.PAK"),
             "V 071387\n\n  THIS CUSTOM PAK MADE BY BUILD-PAK FROM PRINT.\n\n"
@@ -226,7 +226,7 @@ TEST_F(FormprintMenu, BuildAPakWritesThePagesInFileOrder) {
 TEST_F(FormprintMenu, QueuingRunsTheQueuePakOnce) {
   write_file(pak + "2000-Q.PAK", pak_of({"T queue\nN 1 1 0 0 1\nE C:\\KAVIR\\DAT\\Q.TXT queued\n*"}));
   write_file(pak + "2000-A.PAK", pak_of({block("Page one", "hello"), block("Page two", "again")}));
-  RunResult r = formprint({"TEST.FRR"}, "SQ{Esc}{dump}3" + pad + "{F3}Y");
+  RunResult r = formprint({"TEST.FRR"}, "SQ{Esc}{dump}3" + idle + "{F3}Y");
   expect_left(r);
   EXPECT_EQ(read_file(dat + "Q.TXT"), "queued\r\n");
   EXPECT_FALSE(file_exists(out));
@@ -269,9 +269,31 @@ TEST_F(FormprintMenu, ARestartResumesWithTheCopyCounter) {
   ASSERT_EQ(second.exit_code, 0) << second.err;
   ASSERT_EQ(next(), "PROG.EXE");
   EXPECT_NE(ret().find("J~A2~"), std::string::npos) << ret();
-  RunResult third = formprint(restart_args(), pad + "{F3}Y");
+  RunResult third = formprint(restart_args(), idle + "{F3}Y");
   expect_left(third);
   EXPECT_EQ(read_file(out), "<init>before;after;before;after;<reset>");
+}
+
+// A single page print that exits for a program resumes on the page it left, in its
+// copy: the chosen pages two and three print once each, page one not at all.
+TEST_F(FormprintMenu, ASinglePageRestartResumesOnItsPage) {
+  write_file(pak + "2000-A.PAK", pak_of({block("one", "1;"), "T two\nN 2 1 0 0 1\nC \"2a;\"\nR PROG.EXE\nC \"2b;\"\n*",
+                                         block("three", "3;", 3)}));
+  RunResult first = formprint({"TEST.FRR"}, "B{Enter}BC1");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  ASSERT_EQ(next(), "PROG.EXE");
+  // Item B, RETURN into its menu, copies key 1; page index 1 (the second page) in the state.
+  EXPECT_EQ(ret().substr(0, 29), "formprint.exe TEST.FRR J~B^1~") << ret();
+  std::istringstream words(ret());
+  std::vector<std::string> args;
+  for (std::string w; words >> w;) args.push_back(w);
+  args.erase(args.begin());   // formprint.exe
+  RunResult second = formprint(args, "{idle}{dump}{Esc}{F3}Y");
+  expect_left(second);
+  EXPECT_EQ(read_file(out), "<init>2a;2b;3;<reset>");
+  ASSERT_FALSE(second.snapshots.empty());
+  EXPECT_TRUE(second.snapshots[0].contains("*** SINGLE PAGE PRINT-MENU [2000 Form] ***"))
+      << second.snapshots[0].screen();
 }
 
 // ALT-T tells the versions and keys; the debug sequence (key code 254 and three letters)

@@ -251,8 +251,9 @@ TEST_F(Formprint, StateLinesResumeAndReturn) {
 
   // 'J' names the program to go back to; it becomes the return and the next command.
   poke_text(area, return_command, "SOMEWHERE.EXE");
-  // The run's stop key check takes typed keys and throws them away: some blanks first.
-  RunResult j = formprint({"TEST.FRR", "j" + line, "P:\\FORMEDIT.EXE", "TEST.FRR"}, "~~~~~~~~{F3}Y");
+  // The run's stop key check takes typed keys and throws them away: the menu's keys wait
+  // until it asks for them.
+  RunResult j = formprint({"TEST.FRR", "j" + line, "P:\\FORMEDIT.EXE", "TEST.FRR"}, "{idle}{F3}Y");
   expect_normal_end(j, true);
   EXPECT_EQ(ret(), formedit_return);
 
@@ -261,7 +262,7 @@ TEST_F(Formprint, StateLinesResumeAndReturn) {
   expect_normal_end(f, true);
 
   // 'K' replays the keys only (here a RETURN, which prints item A) and restores nothing.
-  RunResult k = formprint({"TEST.FRR", "K~^"}, "~~~~~~~~{F3}{Enter}");
+  RunResult k = formprint({"TEST.FRR", "K~^"}, "{idle}{F3}{Enter}");
   expect_normal_end(k, true);
 }
 

@@ -27,6 +27,7 @@ std::vector<std::string> items(const std::string& script) {
     if (item.kind == script_key) snprintf(buf, sizeof buf, "k:%04X", item.key);
     else if (item.kind == script_dump) snprintf(buf, sizeof buf, "dump");
     else if (item.kind == script_prtsc) snprintf(buf, sizeof buf, "prtsc");
+    else if (item.kind == script_idle) snprintf(buf, sizeof buf, "idle");
     else snprintf(buf, sizeof buf, "error:%s", item.text);
     out.push_back(buf);
     if (item.kind == script_error) break;
@@ -57,9 +58,9 @@ TEST(key_script, every_key_name) {
 }
 
 TEST(key_script, characters_braces_and_line_breaks) {
-  EXPECT_EQ(items("ab\n{Enter}\r\n{{}{dump}{PRTSC}\xc3\xa9{0x4800}"),
+  EXPECT_EQ(items("ab\n{Enter}\r\n{{}{dump}{PRTSC}\xc3\xa9{0x4800}{Idle}q"),
             (std::vector<std::string>{"k:0061", "k:0062", "k:000D", "k:007B", "k:007D", "dump",
-                                      "prtsc", "k:0082", "k:4800"}));
+                                      "prtsc", "k:0082", "k:4800", "idle", "k:0071"}));
   EXPECT_EQ(items(""), std::vector<std::string>{});
   EXPECT_EQ(items("\n\n"), std::vector<std::string>{});
 }

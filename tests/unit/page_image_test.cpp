@@ -570,10 +570,14 @@ TEST_F(PageImage, AddendaPagesFromTheAddendumFile) {
   EXPECT_EQ(addendum_list_texts[0], row_text(addenda_first_row));
   EXPECT_EQ("First addendum", row_text(addenda_first_row + 1));
   EXPECT_EQ("line 74", row_text(addenda_first_row + 79)) << "80 text rows on a page";
+  // Every printer sends the text rows, not only the header row of the page's entries.
+  EXPECT_EQ(addenda_first_row + 79, printed_rows(pp_addenda_first, 1));
+  EXPECT_EQ(addenda_first_row + 79, printed_rows(pp_addenda_first, 3));
   mappage(pp_addenda_first + 1);
   EXPECT_EQ("line 75", row_text(addenda_first_row));
   EXPECT_EQ("line 99", row_text(addenda_first_row + 24));
   EXPECT_EQ("", row_text(addenda_first_row + 25));
+  EXPECT_EQ(addenda_first_row + 24, printed_rows(pp_addenda_first + 1, 1));
 
   // The addenda page tokens read the same rows.
   install_page_image();
