@@ -141,7 +141,7 @@ TEST_F(FormprintMenu, InfiniteCopiesStopWithPAndTheNextRunPrints) {
 
 // Printed on a device, the note says where that device writes on this machine.
 TEST_F(FormprintMenu, TheNoteNamesWhereADeviceWrites) {
-  RunResult r = formprint({"TEST.FRR"}, "SP2{Esc}1" + pad + "{dump}{F3}Y");
+  RunResult r = formprint({"TEST.FRR"}, "SP2{Esc}1" + idle + "{dump}{F3}Y");
   expect_left(r);
   EXPECT_EQ(read_file(home.file("prn.txt")), "hello");
   EXPECT_NE(shown(r, "Printed to PRN (" + home.file("prn.txt") + ")"), nullptr) << r.last().screen();

@@ -12,12 +12,12 @@
 
 namespace {
 
-// The pages the whole-report PAK prints for the report below, in order; the photo pages
-// 2 and 3, the multi-family grid and the addenda pages 2 to 5 hold nothing and are
-// passed over.
+// The pages the whole-report PAK prints for the report below, in order; the original
+// appraisal information, the photo pages 2 and 3, the multi-family grid and the addenda
+// pages 2 to 5 hold nothing and are passed over.
 const char* const printed_pages[] = {
-    "p01_review_1",  "p02_review_2",           "p03_single_family_grid", "p05_invoice",
-    "p06_letter",    "p07_original_appraisal", "p08_photo_1",            "p11_addenda_1",
+    "p01_review_1", "p02_review_2", "p03_single_family_grid", "p05_invoice",
+    "p06_letter",   "p08_photo_1",  "p11_addenda_1",
 };
 
 // What a reviewer fills in, one formedit run each (every run ends with F3 and Y).

@@ -75,10 +75,10 @@ TEST_F(PrintTerminal, AltPReturnAndF3FromAFreshInstallation) {
   EXPECT_EQ(cells(menu[4], 3, 6), "Print:");
   // The stock items: the whole report with its single page menu, the grids with theirs,
   // the invoice and letter, the comments and addenda, the photo pages.
-  const char* items[] = {"A Review report page 1",          "B Single page menu for above item A.",
-                         "C Single-family supplemental grid", "D Single page menu for above item C.",
-                         "E Invoice",                       "F Comments and addenda page 1",
-                         "G Extra photo page 1"};
+  const char* items[] = {"A The whole review report",          "B Single page menu for above item A.",
+                         "C Supplemental market grids",        "D Single page menu for above item C.",
+                         "E Invoice and letter of transmittal", "F Comments and addenda",
+                         "G Extra photo pages"};
   for (int i = 0; i < 7; i++) EXPECT_EQ(cells(menu[4 + i], 10, int(std::string(items[i]).size())), items[i]);
   EXPECT_EQ(cells(menu[11], 10, 10), std::string(10, ' '));   // no item H
   EXPECT_EQ(cells(menu[14], 10, 60), "When file media ready, press RETURN to process selected PAK.");
