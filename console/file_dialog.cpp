@@ -201,7 +201,7 @@ bool is_directory(const char* path) {
 }
 
 // Enter with a typed text: 1 when it ends the dialog, 0 when the dialog goes on (a new
-// pattern was listed, or "SCRAP" was refused).
+// pattern was listed, or "SCRAP" or a device name was refused).
 int enter_name(Dialog& g, Typed& t) {
   reset_counters(t);
   if (t.len == 0) return 1;
@@ -223,6 +223,10 @@ int enter_name(Dialog& g, Typed& t) {
     resolve_file_name(g.pattern, "", t.text);
     build_list(g);
   } else if (strcasecmp(t.text, "SCRAP") == 0) {
+    beep();
+  } else if (is_dos_device_name(t.text)) {
+    // Such a file would be the device itself: the block would go to the printer.
+    put_text(24, 0, "That Name Is a DOS Device, Not a File: Choose Another Name.", 9);
     beep();
   } else {
     return 1;

@@ -43,6 +43,11 @@ char screen_swap_in_temp = 0, addendum_swap_in_temp = 0;
 // it locked knows the file is another's.
 constexpr long work_lock_offset = 0x7FFFFFF0L;
 int report_lock_handle = -1;
+
+// An existing file that could not be read as a report: where it goes, whole, when the
+// first save takes its place ("" when there is none). It is moved, never copied, and
+// stands in for the backup of that save: a copy of it would be no report either.
+char unreadable_kept_path[80] = "";
 int screen_swap_handle = -1, addendum_swap_handle = -1;
 
 // Opens path and locks the byte: the handle, or -1 when another process holds it, or
@@ -94,7 +99,7 @@ int create_zero_file(const char* path, uint32_t total, int* handle) {
   long old = open_locked(path);
   if (old == -1) return -2;
   if (old >= 0) dos_close(int(old));
-  if (dos_get_attr(path) >= 0 || old >= 0) delete_file(path);
+  if (old != -dos_err_file_not_found) delete_file(path);   // a link goes, not its target
   long h = dos_create_new(path, 0);
   if (h == -dos_err_file_exists) return -2;   // another process made it in between
   if (h < 0) return -1;
@@ -322,11 +327,19 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   if (!write_report_file(temp)) return 1;
   // Without a backup copy the save still goes on: the new report matters more, and the
   // old backup is still whole. The user is told once the report is in place.
-  int backup_skipped = with_backup && !keep_backup(path);
+  int keep_unreadable = unreadable_kept_path[0] != 0;
+  int backup_skipped = with_backup && !keep_unreadable && !keep_backup(path);
   // A report open for editing stays locked: the new file is locked before it takes the
   // old one's place, so that the file under the report's name is locked at every moment.
   long new_lock = -1;
   if (report_lock_handle >= 0 && (new_lock = open_locked(temp)) < 0) {
+    delete_file(temp);
+    return 1;
+  }
+  // The unreadable file goes aside first; should the save stop after that, it is under
+  // the name the user was given and the new report is whole under its temporary name.
+  if (keep_unreadable && file_exists(path) && dos_replace(path, unreadable_kept_path) != 0) {
+    if (new_lock >= 0) dos_close(int(new_lock));
     delete_file(temp);
     return 1;
   }
@@ -335,6 +348,7 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     delete_file(temp);
     return 1;
   }
+  unreadable_kept_path[0] = 0;
   if (new_lock >= 0) {
     dos_close(report_lock_handle);
     report_lock_handle = int(new_lock);
@@ -501,6 +515,7 @@ int read_report(const char* path) {
   }
   ReportStream in;
   stream_over_file(&in, int(h));
+  stream_limit(&in, report_max_size());
   int result = read_report_stream(&in);
   dos_close(int(h));
   return result;
@@ -515,6 +530,7 @@ int read_report_bytes(const uint8_t* data, size_t size) {
 
 int open_report(const char* path) {
   memset(person_numbers, 0, sizeof person_numbers);
+  unreadable_kept_path[0] = 0;
   int not_read = read_report(path);
   report_open = 1;
   if (!not_read) {
@@ -532,6 +548,9 @@ int open_report(const char* path) {
     snprintf(text, sizeof text, "First Run Maint to Convert Old %s File.", ext);
     exit_with_message(1, text);
   }
+  // A file is there that is no report of this form: it opens as a new report, and the
+  // first save moves the file aside (the program tells the user where) so nothing is lost.
+  if (file_size(path) > 0) build_kept_path(unreadable_kept_path, path);
   // A new report: nothing of another file's header is carried into it.
   memset(&loaded_header, 0, sizeof loaded_header);
   memcpy(loaded_header.tag, report_tag, sizeof loaded_header.tag);
@@ -542,6 +561,8 @@ int open_report(const char* path) {
 
 // ---------------------------------------------------------------------------------------
 // Saving
+
+const char* unreadable_report_kept_path(void) { return unreadable_kept_path; }
 
 int save_report(const char* path, int final_save) { return save_report_file(path, final_save, 0); }
 

@@ -105,6 +105,9 @@ int read_report_bytes(const uint8_t* data, size_t size);
 // 1 when an existing report was read, 0 when a new one was set up. An old version
 // without a conversion stops with "First Run Maint to Convert Old %s File.".
 int open_report(const char* path);
+// After open_report set up a new report where a file lies that is no report of this form:
+// the path that file is moved to, whole, by the first save ("" otherwise, and after it).
+const char* unreadable_report_kept_path(void);
 // 0 when the report was written (or the user gave it up at "Disk Full!"), 1 when not;
 // on 1 the file at path is the one that was there before.
 int save_report(const char* path, int final_save);

@@ -2,6 +2,7 @@
 // scratch area.
 #include "engine/screens.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -225,8 +226,11 @@ int reload_protected(int protected_screen) {
 int refill(ReportStream* s) {
   if (s->handle < 0) return 0;
   uint8_t ok = 0;
-  long got = file_read(&ok, s->handle, s->buffer, unsigned(scratch_size));
+  size_t want = s->size < size_t(scratch_size) ? s->size : size_t(scratch_size);
+  if (want == 0) return 0;
+  long got = file_read(&ok, s->handle, s->buffer, unsigned(want));
   if (!ok || got <= 0) return 0;
+  s->size -= size_t(got);
   s->fill = size_t(got);
   s->pos = 0;
   return 1;
@@ -509,6 +513,11 @@ void stream_over_file(ReportStream* s, int handle) {
   *s = ReportStream{};
   s->handle = handle;
   s->buffer = scratch_area;
+  s->size = SIZE_MAX;   // for a file: the bytes it may still read
+}
+
+void stream_limit(ReportStream* s, size_t limit) {
+  if (s->handle >= 0) s->size = limit;
 }
 
 void stream_over_memory(ReportStream* s, const uint8_t* data, size_t size) {
@@ -647,6 +656,15 @@ uint32_t report_size(void) {
     for (int k = 0; !is_field_end(f[k]); k++)
       size += load_table[s].resident ? uint32_t(strlen(field_value(f[k])) + 1)
                                      : uint32_t(f[k].width) + 1;
+  }
+  return size;
+}
+
+uint32_t report_max_size(void) {
+  uint32_t size = report_values_offset;
+  for (int s = 0; load_table[s].fields; s++) {
+    const FieldDef* f = load_table[s].fields;
+    for (int k = 0; !is_field_end(f[k]); k++) size += uint32_t(f[k].width) + 1;
   }
   return size;
 }

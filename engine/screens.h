@@ -80,6 +80,9 @@ struct ReportStream {
   int field_counter;        // reading: fields read or supplied so far
 };
 void stream_over_file(ReportStream* s, int handle);
+// A stream over a file reads at most limit bytes from here on (the size a file of its
+// kind can have): what lies beyond is never read.
+void stream_limit(ReportStream* s, size_t limit);
 void stream_over_memory(ReportStream* s, const uint8_t* data, size_t size);
 int stream_get(ReportStream* s, uint8_t* byte);   // 0 at the end
 int stream_read(ReportStream* s, void* out, size_t count);   // 1 when all were there
@@ -97,6 +100,8 @@ inline uint8_t check_byte_of(uint8_t sum) { return uint8_t(sum % 255); }
 int read_screen_values(ReportStream* in, FieldDef* fields, int screen);
 int write_screen_values(ReportStream* out, FieldDef* fields, int screen, int release);
 uint32_t report_size(void);
+// The largest report file: every value at its field's full width.
+uint32_t report_max_size(void);
 
 // --- The scratch area --------------------------------------------------------------------
 char* get_buf(size_t size);

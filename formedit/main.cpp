@@ -20,6 +20,7 @@
 #include "formedit/grid_options.h"
 #include "formedit/page_editor.h"
 #include "formedit/sketch.h"
+#include "platform/dos_files.h"
 #include "formedit/text_editor.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
@@ -143,6 +144,14 @@ int main(int argc, char** argv) {
     int lock = lock_report(report_path);
     if (lock == 0) stop_report_in_use();
     if (lock < 0) exit_with_message(255, "Access Denied");
+    // Every save puts a new file in the report's place, which would cut a link off from
+    // the file it names: such a report is refused, never silently detached.
+    if (dos_is_link(report_path)) {
+      leave_next_command(session->StartupOnExit ? "starlo.exe" : "fylo.exe");
+      char text[100];
+      snprintf(text, sizeof text, "Report Name %.40s Is a Link to Another File.", name);
+      exit_with_message(1, text);
+    }
   }
 
   // 6. Work buffers, expanded memory, addendum line pool, swap files, disk space.
@@ -166,6 +175,14 @@ int main(int argc, char** argv) {
   char path[80];
   build_report_path(path);
   int existing = open_report(path);
+  if (const char* kept = unreadable_report_kept_path(); *kept) {
+    const char* name = strrchr(path, '\\');
+    const char* kept_name = strrchr(kept, '\\');
+    char text[100];
+    snprintf(text, sizeof text, "%.12s Is Not a Readable Report of This Form; It Is Kept as %.12s",
+             name ? name + 1 : path, kept_name ? kept_name + 1 : kept);
+    show_status(text);
+  }
 
   // 13. Where to start.
   uint16_t first_key;

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
+#include "console/strings.h"
 #include "engine/expanded_setup.h"
 #include "engine/form_files.h"
 #include "engine/launcher_area.h"
@@ -417,6 +418,23 @@ int main(int argc, char** argv) {
 
   // 4. The report name, the working storage, expanded memory, the screen swap file.
   snprintf(report_file_name, sizeof report_file_name, "%s", argv[1]);
+  // A name that cannot be a report file as given is refused before any file is made: a
+  // device name reaches the device (the swap file and the report would be printed), a
+  // longer one would be cut, and a blank is a name the launcher would split.
+  {
+    const char* name = argv[1];
+    char prefix[80];
+    build_entry_path(prefix, is_defaults_report(name) ? DEFPATH : DATPATH, "");
+    const char* why = nullptr;
+    if (strpbrk(name, " \t")) why = "Holds a Blank";
+    else if (!*name || strlen(prefix) + strlen(name) >= 80) why = "Does Not Fit in a Path";
+    else if (is_dos_device_name(name)) why = "Is a Device Name";
+    if (why) {
+      char text[100];
+      snprintf(text, sizeof text, "Report Name %.40s%s %s.", name, strlen(name) > 40 ? "..." : "", why);
+      exit_with_message(1, text);
+    }
+  }
   init_work_buffers();
   set_ensure_screens_hook(ensure_screens);
   setup_expanded_memory(0);

@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
+#include "console/strings.h"
 #include "launcher/config.h"
 #include "launcher/launcher.h"
 #include "platform/dos_files.h"
@@ -192,6 +193,11 @@ int run_file_selector(const char* selector_name, std::string* command) {
         std::string name;
         if (!ask_name(&name)) continue;
         std::string file = name + "." + report_ext();
+        // A device name reaches the device, never a file: the report would be printed.
+        if (is_dos_device_name(file.c_str())) {
+          show_message((file + " Is a Device Name: Choose Another Name.").c_str());
+          continue;
+        }
         if (report_exists(file)) {
           std::string text = file + " already exists. Open it <Y/N>? Y";
           show_message(text.c_str());

@@ -290,8 +290,9 @@ long create_common(const char* path, uint8_t attr, bool must_be_new) {
     long r = device_path_check(path);
     return r < 0 ? r : open_device_handle(dev);
   }
+  // A link at the name is the entry itself: it is never followed (see below).
   dos_path p;
-  long r = dos_resolve(path, &p);
+  long r = dos_resolve(path, &p, resolve_link_itself);
   if (r < 0) return r;
   if (p.name.empty()) return -dos_err_path_not_found;
   int slot = free_slot();
@@ -299,6 +300,12 @@ long create_common(const char* path, uint8_t attr, bool must_be_new) {
   std::string host = dos_host_file(p), dir = dos_host_dir(p);
   int fd;
   bool rw = true;
+  // A link at the name, wherever it leads, is taken away and a new file made in its
+  // place: a file the programs create is never written through a link.
+  if (p.found && !must_be_new && dos_host_is_link(host)) {
+    if (unlink(host.c_str()) != 0) return dos_errno_result(errno);
+    p.found = false;
+  }
   if (p.found) {
     if (must_be_new) return -dos_err_file_exists;
     struct stat st;
@@ -313,7 +320,7 @@ long create_common(const char* path, uint8_t attr, bool must_be_new) {
       return r;
     }
   } else {
-    fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
       return errno == EEXIST ? (must_be_new ? -dos_err_file_exists : -dos_err_access_denied)
                              : dos_errno_result(errno);
@@ -556,13 +563,13 @@ long dos_delete(const char* path) {
   if (device_of(path) >= 0) return -dos_err_access_denied;
   if (fault_point()) return -dos_err_access_denied;
   dos_path p;
-  long r = dos_resolve(path, &p);
+  long r = dos_resolve(path, &p, resolve_link_itself);
   if (r < 0) return r;
   if (p.name.empty()) return -dos_err_path_not_found;
   if (!p.found) return -dos_err_file_not_found;
   std::string host = dos_host_file(p);
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return -dos_err_file_not_found;
+  if (lstat(host.c_str(), &st) != 0) return -dos_err_file_not_found;
   if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return -dos_err_access_denied;
   if (unlink(host.c_str()) != 0) return dos_errno_result(errno);
   unlink((dos_host_dir(p) + "/" + dos_sidecar_name(p.name)).c_str());
@@ -573,9 +580,9 @@ long dos_delete(const char* path) {
 long dos_rename(const char* from, const char* to) {
   if (fault_point()) return -dos_err_access_denied;
   dos_path a, b;
-  long r = dos_resolve(from, &a);
+  long r = dos_resolve(from, &a, resolve_link_itself);
   if (r < 0) return r;
-  if ((r = dos_resolve(to, &b)) < 0) return r;
+  if ((r = dos_resolve(to, &b, resolve_link_itself)) < 0) return r;
   if (a.drive != b.drive) return -dos_err_not_same_device;
   if (a.name.empty()) return -dos_err_path_not_found;
   if (!a.found) return -dos_err_file_not_found;
@@ -585,7 +592,7 @@ long dos_rename(const char* from, const char* to) {
   if (b.found && !same_entry) return -dos_err_access_denied;
   if (same_entry) b.name = std::string(to + strlen(to) - b.name.size());   // a case change
   struct stat st;
-  if (stat(src.c_str(), &st) != 0) return -dos_err_file_not_found;
+  if (lstat(src.c_str(), &st) != 0) return -dos_err_file_not_found;
   if (S_ISDIR(st.st_mode) && src_dir != dst_dir) return -dos_err_access_denied;
   std::string dst = dos_host_file(b);
   if (rename(src.c_str(), dst.c_str()) != 0) return dos_errno_result(errno);
@@ -599,17 +606,20 @@ long dos_rename(const char* from, const char* to) {
 long dos_replace(const char* from, const char* to) {
   if (fault_point()) return -dos_err_access_denied;
   dos_path a, b;
-  long r = dos_resolve(from, &a);
+  long r = dos_resolve(from, &a, resolve_link_itself);
   if (r < 0) return r;
-  if ((r = dos_resolve(to, &b)) < 0) return r;
+  if ((r = dos_resolve(to, &b, resolve_link_itself)) < 0) return r;
   if (a.drive != b.drive) return -dos_err_not_same_device;
   if (a.name.empty() || b.name.empty()) return -dos_err_path_not_found;
   if (!a.found) return -dos_err_file_not_found;
   std::string src = dos_host_file(a), dst = dos_host_file(b);
   std::string src_dir = dos_host_dir(a), dst_dir = dos_host_dir(b);
   struct stat st;
-  if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -dos_err_access_denied;
-  if (b.found && (stat(dst.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)))
+  // A link at either name is the entry itself: the new file takes a link's place, and a
+  // link is never what is put in place.
+  if (lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -dos_err_access_denied;
+  if (b.found && (lstat(dst.c_str(), &st) != 0 ||
+                  !(S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR)))))
     return -dos_err_access_denied;
   if (rename(src.c_str(), dst.c_str()) != 0) return dos_errno_result(errno);
   std::string side_a = src_dir + "/" + dos_sidecar_name(a.name);
@@ -622,6 +632,12 @@ long dos_replace(const char* from, const char* to) {
     close(dir);
   }
   return 0;
+}
+
+int dos_is_link(const char* path) {
+  dos_path p;
+  if (device_of(path) >= 0 || dos_resolve(path, &p, resolve_link_itself) < 0 || !p.found) return 0;
+  return dos_host_is_link(dos_host_file(p));
 }
 
 void files_shutdown(void) {

@@ -26,6 +26,10 @@
 //         to a command that has gone is -29 too. Unset, the device appends to
 //         $TMPDIR/kavir-<NAME>.txt (/tmp without TMPDIR), NAME being PRN, LPT2, LPT3,
 //         AUX or COM2.
+// Symbolic links: the drives are the whole DOS world, so a link on the way to a file that
+// leads out of every mapped drive (or to nothing) is access denied (-5), for reading
+// too. Creating a file at a link's name takes the link away and makes a new file there;
+// delete, rename and replace act on a link itself. Nothing is written through a link.
 // Handles 0-4 are the standard ones, as in DOS: 0-2 CON, 3 AUX, 4 PRN. The table has 20
 // handles (the DOS default); the lowest free one is given out.
 #pragma once
@@ -93,6 +97,9 @@ long dos_rename(const char* from, const char* to);
 // (not a read-only one, -5), so that to names the old or the new file at every moment;
 // the directory is flushed after it. The safe save's last step.
 long dos_replace(const char* from, const char* to);
+// Not a DOS service: 1 when the path's final component is a symbolic link (inside or
+// out of the drives), which a program that replaces the file would detach.
+int dos_is_link(const char* path);
 long dos_get_attr(const char* path);
 long dos_set_attr(const char* path, uint8_t attr);
 // Record locks (fcntl OFD locks, never waiting): a range another handle holds is -33,

@@ -21,10 +21,15 @@ struct dos_path {
 
 enum dos_resolve_flags : unsigned {
   resolve_wild = 1,   // the final component may hold '*' and '?' (find first)
+  // The final component is taken as the entry itself, never followed: deleting or
+  // renaming a link moves the link (its target is not touched, wherever it lies).
+  resolve_link_itself = 2,
 };
 
 // 0, or the negated DOS error: -15 unmapped drive, -3 a directory on the way missing
-// or a name holding a character DOS refuses.
+// or a name holding a character DOS refuses, -5 a symbolic link on the way (or at the
+// final component, unless resolve_link_itself) that leads out of every mapped drive or
+// to nothing: the drives are the whole of the DOS world.
 long dos_resolve(const char* path, dos_path* out, unsigned flags = 0);
 std::string dos_host_dir(const dos_path& p);   // host path of the directory holding name
 std::string dos_host_file(const dos_path& p);  // host path of the target itself
@@ -41,6 +46,8 @@ int dos_name_equal(const std::string& a, const std::string& b);
 // ASCII without the characters DOS refuses, no spaces and no leading dot.
 int dos_valid_83(const std::string& name);
 int dos_valid_char(unsigned char c);
+// 1 when the host entry is a symbolic link.
+int dos_host_is_link(const std::string& host);
 
 // DOS packed date and time of a host time stamp (local time; before 1980 = 1980-01-01).
 void dos_pack_time(time_t t, uint16_t* date, uint16_t* time);

@@ -156,6 +156,28 @@ std::string dos_lookup(const std::string& host_dir, const std::string& name) {
   return best;
 }
 
+int dos_host_is_link(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// 0 for an entry that is no link or a link into a mapped drive; -5 for a link that leads
+// out of every drive or to nothing, which would let a file be read or written outside.
+static long link_check(const std::string& host) {
+  if (!dos_host_is_link(host)) return 0;
+  char real[PATH_MAX];
+  if (!realpath(host.c_str(), real)) return -dos_err_access_denied;
+  std::string r = real;
+  for (int d = 0; d < dos_drive_count; d++) {
+    if (!drives[d].mapped) continue;
+    const std::string& root = drives[d].root;
+    if (root == "/" || (r.compare(0, root.size(), root) == 0 &&
+                        (r.size() == root.size() || r[root.size()] == '/')))
+      return 0;
+  }
+  return -dos_err_access_denied;
+}
+
 // A path component other than "." and "..": no character DOS refuses, no leading dot.
 static bool valid_component(const std::string& c, bool wild) {
   if (c.empty() || c[0] == '.') return false;
@@ -217,10 +239,17 @@ long dos_resolve(const char* path, dos_path* out, unsigned flags) {
       std::string m = dos_lookup(dir, c);
       out->found = !m.empty();
       out->name = out->found ? m : c;
+      if (out->found && !(flags & resolve_link_itself)) {
+        long k = link_check(dir + "/" + m);
+        if (k < 0) return k;
+      }
       break;
     }
     std::string m = dos_lookup(dir, c);
-    if (m.empty() || !is_host_dir(dir + "/" + m)) return -dos_err_path_not_found;
+    if (m.empty()) return -dos_err_path_not_found;
+    long k = link_check(dir + "/" + m);
+    if (k < 0) return k;
+    if (!is_host_dir(dir + "/" + m)) return -dos_err_path_not_found;
     out->dirs.push_back(m);
   }
   return 0;

@@ -207,6 +207,29 @@ TEST_F(Formprint, ReportsThatCannotBeUsedAreSkipped) {
   EXPECT_EQ(shown(missing, "MAIN PRINT-MENU"), nullptr);
 }
 
+// A name that cannot be a report file as given is refused before any file is made: a
+// device name would send the swap file and the report to the printer.
+TEST_F(Formprint, NamesThatAreNoReportFileAreRefused) {
+  struct Case { std::string name, said; };
+  const std::string long_name(300, 'L');
+  const Case cases[] = {
+      {"PRN.FRR", "Report Name PRN.FRR Is a Device Name."},
+      {"lpt1", "Report Name lpt1 Is a Device Name."},
+      {"A B.FRR", "Report Name A B.FRR Holds a Blank."},
+      {long_name + ".FRR", "Report Name " + long_name.substr(0, 40) + "... Does Not Fit in a Path."},
+  };
+  std::string spool = home.file("prn.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    RunResult r = formprint({c.name}, "{dump}{Enter}", {{"KAVIR_DEV_PRN", spool}, {"TMPDIR", home.path}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    ASSERT_FALSE(r.snapshots.empty());
+    EXPECT_EQ(r.snapshots[0].text(23, 0, int(c.said.size())), c.said) << r.snapshots[0].screen();
+    EXPECT_FALSE(file_exists(spool)) << "the printer was written to";
+    EXPECT_FALSE(file_exists(home.file("c/KAVIR/DAT/A.S$$")));
+  }
+}
+
 TEST_F(Formprint, TheDefaultsReportLivesInTheDefaultsDirectory) {
   std::filesystem::copy_file(dat + "TEST.FRR", def + "DEFAULTS.FRR");
   RunResult r = formprint({"Defaults.FRR"}, "{dump}{F3}Y");

@@ -178,6 +178,20 @@ TEST_F(Chain, NewReportAsksForANameAndRunsFormeditWithCreate) {
       << r.snapshots[1].screen();
 }
 
+// A DOS device name is no report name: the selector says so and asks again, and no
+// program runs with it (the report would be written to the device).
+TEST_F(Chain, NewReportRefusesADeviceName) {
+  fake_program({{"fylo.exe", "-"}});
+  RunResult r = chain("{F2}prn{Enter}{dump}{F2}lpt1{Enter}{dump}{F2}nul{Enter}{F2}aux{Enter}"
+                      "{F2}con{Enter}{F2}com1{Enter}{F2}good{Enter}{Esc}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(log), "GOOD.FRR create\n");
+  ASSERT_GE(r.snapshots.size(), 2u);
+  EXPECT_TRUE(r.snapshots[0].contains("PRN.FRR Is a Device Name: Choose Another Name."))
+      << r.snapshots[0].screen();
+  EXPECT_TRUE(r.snapshots[1].contains("LPT1.FRR Is a Device Name: Choose Another Name."));
+}
+
 TEST_F(Chain, DefaultsReportIsLookedForInTheDefaultsDirectory) {
   fake_program({{"fylo.exe", "-"}, {"fylo.exe", "-"}});
   ASSERT_EQ(chain("{F5}{Esc}").exit_code, 0);

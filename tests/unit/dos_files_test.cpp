@@ -721,4 +721,70 @@ TEST_F(LauncherArea, WritesReachTheFile) {
   EXPECT_EQ(uint8_t(now[4095]), 0x55);
 }
 
+// Links: one that leads out of every mapped drive (or nowhere) is access denied, for
+// reading too and through a folder link on the way; one inside the drives is followed for
+// reading; a file created at a link's name never writes through it; deleting or renaming
+// a link moves the link, never its target.
+TEST_F(DosFiles, LinksOutOfTheDrivesAreRefusedAndNoneIsWrittenThrough) {
+  const std::string out = root + "/outside";
+  mkdir(out.c_str(), 0777);
+  write_host(out + "/victim.txt", "precious");
+  write_host(d + "/inside.txt", "inside");
+  ASSERT_EQ(symlink((out + "/victim.txt").c_str(), (c + "/OUT.TXT").c_str()), 0);
+  ASSERT_EQ(symlink(out.c_str(), (c + "/OUTDIR").c_str()), 0);
+  ASSERT_EQ(symlink((d + "/inside.txt").c_str(), (c + "/IN.TXT").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/nowhere").c_str(), (c + "/DANGLING.TXT").c_str()), 0);
+
+  for (const char* path : {"C:\\OUT.TXT", "C:\\OUTDIR\\VICTIM.TXT", "C:\\DANGLING.TXT"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(dos_open(path, dos_open_read), -dos_err_access_denied);
+    EXPECT_EQ(dos_get_attr(path), -dos_err_access_denied);
+  }
+  EXPECT_EQ(dos_create("C:\\OUTDIR\\VICTIM.TXT", 0), -dos_err_access_denied);
+  EXPECT_EQ(dos_create_new("C:\\OUTDIR\\NEW.TXT", 0), -dos_err_access_denied);
+  EXPECT_FALSE(host_exists(out + "/NEW.TXT"));
+  EXPECT_EQ(dos_create_new("C:\\OUT.TXT", 0), -dos_err_file_exists);
+  // A create at a link's name, wherever it leads, puts a new file there.
+  for (const char* path : {"C:\\OUT.TXT", "C:\\DANGLING.TXT"}) {
+    SCOPED_TRACE(path);
+    long h = dos_create(path, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_write(int(h), "new", 3), 3);
+    dos_close(int(h));
+    EXPECT_EQ(dos_is_link(path), 0);
+  }
+  EXPECT_EQ(read_host(out + "/victim.txt"), "precious") << "written through the link";
+  EXPECT_FALSE(host_exists(root + "/nowhere"));
+  EXPECT_EQ(read_host(c + "/OUT.TXT"), "new");
+  ASSERT_EQ(unlink((c + "/OUT.TXT").c_str()), 0);
+  ASSERT_EQ(symlink((out + "/victim.txt").c_str(), (c + "/OUT.TXT").c_str()), 0);
+
+  // Inside the drives: read through; a create at its name puts a new file there.
+  long h = dos_open("C:\\IN.TXT", dos_open_read);
+  ASSERT_GE(h, 0);
+  char buf[16] = {};
+  EXPECT_EQ(dos_read(int(h), buf, sizeof buf), 6);
+  dos_close(int(h));
+  EXPECT_EQ(dos_is_link("C:\\IN.TXT"), 1);
+  EXPECT_EQ(dos_is_link("C:\\OUT.TXT"), 1);
+  h = dos_create("C:\\IN.TXT", 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos_write(int(h), "new", 3), 3);
+  dos_close(int(h));
+  EXPECT_EQ(read_host(d + "/inside.txt"), "inside") << "written through the link";
+  EXPECT_EQ(read_host(c + "/IN.TXT"), "new");
+  EXPECT_EQ(dos_is_link("C:\\IN.TXT"), 0);
+
+  // The link itself can go, and a file can take its place; the target stays.
+  EXPECT_EQ(dos_delete("C:\\OUT.TXT"), 0);
+  EXPECT_FALSE(host_exists(c + "/OUT.TXT"));
+  ASSERT_EQ(symlink((out + "/victim.txt").c_str(), (c + "/OUT.TXT").c_str()), 0);
+  h = dos_create_new("C:\\NEW.$$$", 0);
+  ASSERT_GE(h, 0);
+  dos_close(int(h));
+  EXPECT_EQ(dos_replace("C:\\NEW.$$$", "C:\\OUT.TXT"), 0);
+  EXPECT_EQ(dos_is_link("C:\\OUT.TXT"), 0);
+  EXPECT_EQ(read_host(out + "/victim.txt"), "precious");
+}
+
 }  // namespace

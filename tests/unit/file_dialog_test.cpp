@@ -220,6 +220,19 @@ TEST_F(FileDialog, ScrapIsNeverAccepted) {
   EXPECT_EQ(beeps, 1);
 }
 
+// A block name that is a DOS device would write the block to the printer: refused like
+// SCRAP, with the reason on the status row.
+TEST_F(FileDialog, DeviceNamesAreNeverAccepted) {
+  for (const char* device : {"PRN", "LPT1", "AUX", "CON", "NUL", "COM1"}) {
+    SCOPED_TRACE(device);
+    int beeps = 0;
+    EXPECT_EQ(pick(keys(device) + enter + keys("NOTE") + enter, 1, &beeps), "C:\\DOCS\\NOTE.FRD");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(pick(keys(device) + keys(".FRD") + enter + esc, 0, &beeps), "");
+    EXPECT_EQ(beeps, 1);
+  }
+}
+
 TEST_F(FileDialog, PatternsDirectoriesAndAMissingDirectory) {
   // A wildcard with another extension lists the DOCPATH directory's document family.
   EXPECT_EQ(pick(keys("*.TXT") + enter + keys("X") + enter, 0), "C:\\DOCS\\X.??D");

@@ -278,6 +278,8 @@ TEST_F(ReportFile, WhatCannotBeReadIsANewReport) {
     SCOPED_TRACE(file.size());
     write_host(dat / "TEST.FRR", file);
     EXPECT_EQ(open_report("C:\\DAT\\TEST.FRR"), 0);
+    // Kept aside at the first save, unless there is nothing in it to keep.
+    EXPECT_EQ(std::string(unreadable_report_kept_path()), file.empty() ? "" : "C:\\DAT\\TEST.~RR");
     EXPECT_EQ(std::string(loaded_header.tag), "FRR:");
     EXPECT_EQ(loaded_header.version, 5);
     uint16_t carried = loaded_header.carried_value;
