@@ -87,14 +87,22 @@ double parse_number(const char* text, int field_length) {
     ++pos;
   }
 
+  // Digits past what a double holds are no number: the value stays finite (a run of
+  // hundreds of digits in a text field would otherwise give infinity over infinity).
+  constexpr double digits_limit = 1e300;
   double accumulator = 0.0;
   double divisor = 1.0;
-  while (is_digit_char(text[pos])) accumulator = accumulator * 10 + (text[pos++] - '0');
+  for (; is_digit_char(text[pos]); ++pos) {
+    if (accumulator < digits_limit) accumulator = accumulator * 10 + (text[pos] - '0');
+    else number_valid = 0;
+  }
   if (text[pos] == '.') {
     ++pos;
-    while (is_digit_char(text[pos])) {
-      accumulator = accumulator * 10 + (text[pos++] - '0');
-      divisor *= 10;
+    for (; is_digit_char(text[pos]); ++pos) {
+      if (accumulator < digits_limit && divisor < digits_limit) {
+        accumulator = accumulator * 10 + (text[pos] - '0');
+        divisor *= 10;
+      }
     }
   }
   if (text[pos] == 'k' || text[pos] == 'K') {

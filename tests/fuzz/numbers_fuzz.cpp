@@ -1,6 +1,7 @@
 // libFuzzer target: the number parser and formatter. The first two bytes are the field's
 // width and its format byte, the rest is the typed text; whatever it holds, the formatted
-// text stays within its field and is read again by the parser.
+// text stays within its field and is read again by the parser, and the value is finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int format = data[1];
   std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
   double value = parse_number(text.c_str(), int(text.size()));
+  if (!std::isfinite(value)) std::abort();   // whatever was typed, a number comes back
   char out[32];
   memset(out, 0x55, sizeof out);
   format_number(value, out, width, format, format);

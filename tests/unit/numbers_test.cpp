@@ -2,6 +2,7 @@
 // codes, zero texts and the explicit sign.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,6 +59,20 @@ TEST(ParseNumber, EachCallStartsAfresh) {
   parse_number("5", 1);
   EXPECT_EQ(number_valid, 1);
   EXPECT_EQ(number_sign_given + number_k_given + number_junk, 0);
+}
+
+// Hundreds of digits, typed into a text field, give a finite value and no number.
+TEST(ParseNumber, TooManyDigitsAreNoNumber) {
+  for (const std::string& text : {std::string(400, '9'), std::string(400, '9') + "." + std::string(400, '9'),
+                                  "1." + std::string(400, '0')}) {
+    SCOPED_TRACE(text.size());
+    double v = parse_number(text.c_str(), int(text.size()));
+    EXPECT_TRUE(std::isfinite(v));
+  }
+  parse_number(std::string(400, '9').c_str(), 400);
+  EXPECT_EQ(number_valid, 0);
+  EXPECT_DOUBLE_EQ(parse_number(("1." + std::string(400, '0')).c_str(), 402), 1.0);
+  EXPECT_EQ(number_valid, 1);
 }
 
 // Zero texts of format codes 0-3: "0", spaces only, a word, nothing.
