@@ -235,6 +235,9 @@ void finish_run(char saved_order) {
     std::string host;
     if (output_f == 'S' && dos_host_path(output_opened, &host) >= 0)
       snprintf(output_note, sizeof output_note, "Printed to %s (%s)", output_opened, host.c_str());
+    else if (output_opened[0] == '|' && printer_command_note()[0])   // lp's request id
+      snprintf(output_note, sizeof output_note, "Printed to %s (%s)", output_opened + 1,
+               printer_command_note());
     else
       snprintf(output_note, sizeof output_note, "Printed to %s", output_opened);
   }
