@@ -110,6 +110,7 @@ struct CriticalError {
   const char* device;          // drive or device name
   unsigned attribute;          // device header attribute word
   int extended, error_class, action, locus;
+  const char* reason = nullptr;   // the host's words for it (lp's), under the first line
 };
 enum critical_answer { crit_retry = 1, crit_fail = 3 };
 void install_critical_box(void);
@@ -121,6 +122,8 @@ Box draw_critical_box(const CriticalError& e);   // saves the screen under it
 // Where a device or drive call failed: with the box installed, asks the user (1 retry,
 // 0 fail); without it, 0.
 int ask_retry(int dos_error, const char* device);
+// The same with the reason shown in the box.
+int ask_retry_reason(int dos_error, const char* device, const char* reason);
 
 // --- Input helpers ----------------------------------------------------------------------------
 int line_input(char* buffer, int length, int upper, int char_class, int underscore,

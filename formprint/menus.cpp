@@ -239,7 +239,10 @@ void finish_run(char saved_order) {
     int known = output_f == 'S' ? dos_host_path(output_opened, &host) >= 0
                                 : dos_device_target(output_opened, &host);
     const char* what = pr.stop_flag ? "Stopped; printed so far to" : "Printed to";
-    if (known)
+    if (output_opened[0] == '|' && printer_command_note()[0])   // lp's request id
+      snprintf(output_note, sizeof output_note, "%s %s (%s)", what, output_opened + 1,
+               printer_command_note());
+    else if (known)
       snprintf(output_note, sizeof output_note, "%s %s (%s)", what, output_opened, host.c_str());
     else
       snprintf(output_note, sizeof output_note, "%s %s", what, output_opened);

@@ -212,6 +212,12 @@ Box draw_critical_box(const CriticalError& e) {
     snprintf(line, sizeof line, "%c%s%c", char(179), crit_rows[r - crit_top], char(179));
     put_text(r, crit_col, line, crit_colour);
   }
+  // The reason in the two free rows under the first line, cut at the frame.
+  if (e.reason && e.reason[0]) {
+    int starts[2], lengths[2];
+    int lines = wrap_lines(e.reason, 37, starts, lengths, 2);
+    for (int i = 0; i < lines; i++) put_text_n(crit_top + 2 + i, crit_col + 2, e.reason + starts[i], crit_colour, lengths[i]);
+  }
   // The values after the dotted labels, column 26 of the box.
   const int value_col = crit_col + 1 + 26;
   print_at(7, value_col, crit_colour, "%.12s", e.device ? e.device : "");
@@ -247,9 +253,11 @@ int critical_error_box(const CriticalError& e) {
   }
 }
 
-int ask_retry(int dos_error, const char* device) {
+int ask_retry(int dos_error, const char* device) { return ask_retry_reason(dos_error, device, nullptr); }
+
+int ask_retry_reason(int dos_error, const char* device, const char* reason) {
   if (!crit_installed) return 0;
-  CriticalError e{dos_error, device, 0, 0, 0, 0, 0};
+  CriticalError e{dos_error, device, 0, 0, 0, 0, 0, reason};
   return critical_error_box(e) == crit_retry;
 }
 

@@ -432,6 +432,7 @@ int print_page(int n, int margin_extra) {
     if (nl && nl[0]) docommand(nl);
   };
   for (int i = 0; i < setup.page_blank_lines; i++) new_line();
+  pak_services.form_page(n, margin);
   for (int r = 1; r <= rows; r++) {
     if (pr.stop_flag || pak_services.stop_key()) return 0;
     for (int i = 0; i < margin; i++) pak_services.prtchr(' ');

@@ -461,6 +461,7 @@ constexpr PakServices unwired_services{
     []() { unwired("refresh_status"); },
     []() -> int { unwired("save_report"); },
     [](const char*) { unwired("exit_for_program"); },
+    [](int, int) { unwired("form_page"); },
 };
 
 int loop_counter = 0;
@@ -658,7 +659,7 @@ const char* pak_service_unwired(const PakServices& s) {
   SLOT(prtclose) SLOT(prtstr) SLOT(prtchr) SLOT(prt_fwrite) SLOT(output_is_device)
   SLOT(set_raw_mode) SLOT(stop_key) SLOT(printer_class) SLOT(output_kind) SLOT(feed_number)
   SLOT(left_margin) SLOT(printer_command) SLOT(refresh_status) SLOT(save_report)
-  SLOT(exit_for_program)
+  SLOT(exit_for_program) SLOT(form_page)
 #undef SLOT
   return nullptr;
 }

@@ -129,6 +129,9 @@ struct PakServices {
   // Ends formprint so that the launcher runs the command and restarts the print run
   // (exit_for_program, which lives with main).
   void (*exit_for_program)(const char* command);
+  // Page print: the rows of printed page n follow, margin cells in (the PDF printer
+  // draws the form's page beneath them).
+  void (*form_page)(int page, int margin);
 };
 enum printer_command_kind { pc_reset, pc_init, pc_top_of_form, pc_new_line };
 extern PakServices pak_services;

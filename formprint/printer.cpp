@@ -13,6 +13,7 @@
 #include "engine/report_file.h"
 #include "formprint/p_init.h"
 #include "formprint/tokens.h"
+#include "formprint/typeset.h"
 #include "platform/dos_files.h"
 
 PrinterTable printer_table;
@@ -320,8 +321,13 @@ const char* reason_of(long result) { return output_error_reason(result); }
 
 long last_failure = 0;   // the DOS result of the last failed output call
 
-// Opens the output: the handle, or the negated DOS error.
+int is_command(const char* name) { return name[0] == '|'; }
+
+// Opens the output: the handle, or the negated DOS error. A PDF is one document, so the
+// PDF printer's file is written anew; every other file is appended to.
 long open_output(const char* name) {
+  if (is_command(name)) return dos_open_command(name + 1);
+  if (printer_pdf_paper() && !is_device_name(name)) return dos_create(name, 0);
   long h = dos_open(name, dos_open_write);
   if (h == -dos_err_file_not_found) h = dos_create(name, 0);
   if (h >= 0 && dos_seek(int(h), 0, 2) < 0) {
@@ -337,7 +343,7 @@ char output_name[pak_text_size];
 // device that fails asks through the critical-error box first; on Retry it is opened
 // again and the bytes go once more.
 int write_all(const void* bytes, unsigned count) {
-  if (!setup.output_open) {
+  if (!setup.output_open && !typeset_active()) {
     last_failure = -dos_err_invalid_handle;
     return 0;
   }
@@ -346,7 +352,9 @@ int write_all(const void* bytes, unsigned count) {
     long n = dos_write(handle, bytes, count);
     if (n == long(count)) return 1;
     last_failure = n < 0 ? n : 0;
-    if (output_f != 'H' || !ask_retry(n < 0 ? int(-n) : dos_err_write_fault, output_name)) return 0;
+    if (output_f != 'H' || is_command(output_name) ||
+        !ask_retry(n < 0 ? int(-n) : dos_err_write_fault, output_name))
+      return 0;
     dos_close(handle);
     long h = open_output(output_name);
     if (h < 0) {
@@ -358,7 +366,48 @@ int write_all(const void* bytes, unsigned count) {
   }
 }
 
+// The PDF's bytes as cairo hands them over, through the output.
+int write_pdf(void*, const unsigned char* bytes, unsigned count) { return write_all(bytes, count); }
+
+// The command's last words as one line, for the boxes and the menu.
+const char* command_reason(void) {
+  static char line[200];
+  snprintf(line, sizeof line, "%s", dos_command_output());
+  for (char* p = line; *p; p++)
+    if (*p == '\n' || *p == '\r' || *p == '\t') *p = ' ';
+  size_t n = strlen(line);
+  while (n && line[n - 1] == ' ') line[--n] = 0;
+  return line[0] ? line : "the command failed";
+}
+
+// A command output's job goes at the close. When the command fails (lp without its
+// queue, a print server that is not running), the critical-error box says why; Retry
+// sends the same job again, Fail ends in the error box.
+void run_command_job(void) {
+  for (;;) {
+    if (dos_run_command(handle) == 0) return;
+    if (!ask_retry_reason(dos_err_write_fault, output_name, command_reason())) break;
+  }
+  dos_close(handle);
+  handle = -1;
+  error_with_reason(command_reason(), "prtclose() close error");
+}
+
 }  // namespace
+
+int printer_pdf_paper(void) {
+  switch (printer_def.fourth) {
+    case po_pdf_letter: return pdf_letter;
+    case po_pdf_a4: return pdf_a4;
+    default: return 0;
+  }
+}
+
+void printer_form_page(int page, int margin) {
+  if (typeset_active()) typeset_form_page(page, margin);
+}
+
+const char* printer_command_note(void) { return dos_command_output()[0] ? command_reason() : ""; }
 
 int config_ok(int ptype) {
   if (pr.config_check == 'F') return 1;
@@ -405,23 +454,31 @@ int prtopen(const char* device) {
   if (!name[0]) snprintf(name, sizeof name, "%s", printer_default_device());
   // A second open would leak the first handle.
   if (setup.output_open) prtclose();
-  int device_name = is_device_name(name);
+  // A command is a device: the bytes go to it, not to a file of that name.
+  int device_name = is_device_name(name) || is_command(name);
   output_f = device_name ? 'H' : 'S';
   snprintf(output_name, sizeof output_name, "%s", name);
   long h;
   // A device that cannot be opened (a printer that is off) may be retried.
-  while ((h = open_output(name)) < 0 && device_name && ask_retry(int(-h), name)) {}
+  while ((h = open_output(name)) < 0 && device_name && !is_command(name) && ask_retry(int(-h), name)) {}
   if (h < 0)
     error_with_reason(reason_of(h), device_name ? "prtopen() open error" : "prtopen() fopen error");
   handle = int(h);
   setup.output_open = 1;
   snprintf(output_opened, sizeof output_opened, "%s", name);
+  if (printer_pdf_paper() && !typeset_begin(printer_pdf_paper(), write_pdf, nullptr))
+    error("prtopen() PDF document error");
   return 1;
 }
 
 int prtclose(void) {
   if (queuing() || !setup.output_open) return 1;
   if (output_f != 'H' && output_f != 'S') error("prtclose() bad output_f");
+  // The PDF printer's last sheet and the end of its document go out before the close.
+  if (typeset_active() && !typeset_end())
+    error_with_reason(reason_of(last_failure),
+                      output_f == 'H' ? "prtclose() PDF write error" : "prtclose() PDF fwrite error");
+  if (is_command(output_name)) run_command_job();
   setup.output_open = 0;
   long result = dos_close(handle);
   handle = -1;
@@ -432,6 +489,10 @@ int prtclose(void) {
 }
 
 int prtstr(const char* text) {
+  if (typeset_active()) {
+    typeset_bytes(text, unsigned(strlen(text)));
+    return 1;
+  }
   if (!write_all(text, unsigned(strlen(text))))
     error_with_reason(reason_of(last_failure),
                       output_f == 'H' ? "prtstr() write error" : "prtstr() fputs write error");
@@ -439,6 +500,10 @@ int prtstr(const char* text) {
 }
 
 int prt_fwrite(const void* bytes, unsigned count) {
+  if (typeset_active()) {
+    typeset_bytes(static_cast<const char*>(bytes), count);
+    return 1;
+  }
   if (write_all(bytes, count)) return 1;
   // A device in cooked mode stops at a Ctrl-Z: in debug mode that is only a warning.
   if (setup.output_open && pr.debug && memchr(bytes, 26, count)) {
@@ -451,6 +516,10 @@ int prt_fwrite(const void* bytes, unsigned count) {
 
 int prtchr(int byte) {
   char c = char(byte);
+  if (typeset_active()) {
+    typeset_bytes(&c, 1);
+    return 1;
+  }
   if (!write_all(&c, 1))
     error_with_reason(reason_of(last_failure),
                       output_f == 'H' ? "prtchr() write error" : "prtchr() fputc write error");
@@ -523,6 +592,7 @@ const char* config_string(int n) { return n >= 1 && n <= pcd_commands ? printer_
 void install_printer_services(void) {
   pak_services.config_ok = config_ok;
   pak_services.printer_for_type = printer_for_type;
+  pak_services.form_page = printer_form_page;
   pak_services.prtopen = prtopen;
   pak_services.prtclose = prtclose;
   pak_services.prtstr = prtstr;

@@ -42,8 +42,14 @@ struct PrinterDef {
   char name[pcd_name_size];
   char device[pcd_name_size];
   char commands[pcd_commands][pak_text_size];   // type character first, "" none
-  int mark, left_margin, pclass, fourth;
+  int mark, left_margin, pclass;
+  int fourth;   // what the printer makes of the bytes: printer_output below
 };
+// The fourth number of a definition's N line: 0 the bytes go to the device as they
+// are; 1 and 2 the printer is the PDF printer, which sets the bytes on Letter or A4
+// sheets with the form's page beneath (formprint/typeset.h) and sends the PDF to the
+// device. Other numbers are taken as 0.
+enum printer_output { po_bytes = 0, po_pdf_letter = 1, po_pdf_a4 = 2 };
 enum printer_def_command {
   pd_init, pd_reset, pd_third, pd_fourth, pd_top_of_form, pd_new_line, pd_stop,
   pd_align_start, pd_align_mark, pd_align_end, pd_align_step,
@@ -85,6 +91,14 @@ const char* printer_default_device(void);
 // The definition of the current printer (pr.cur_printer, as a resumed state line left
 // it; an undefined one is printer 1).
 void load_current_printer(void);
+// The sheet of the current printer when it is the PDF printer (pdf_letter, pdf_a4), else 0.
+int printer_pdf_paper(void);
+// A printed page of the form begins (margin cells in): the PDF printer puts the form's
+// page beneath it; other printers print on pre-printed paper and do nothing.
+void printer_form_page(int page, int margin);
+// The print program's output of the last |command device (lp's "request id is ..." or
+// its reason for failing), one line; "" none.
+const char* printer_command_note(void);
 // The print order a class 3 printer asks for through command 9, 0 none.
 char printer_page_order(void);
 // The printer table's entries in pak_services and token_services.

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,12 +48,15 @@ constexpr int max_handles = 20;          // the DOS per-process default (FILES=2
 constexpr off_t share_base = 0x7FFFFFFF00000000LL;
 enum share_marker { mark_read, mark_write, mark_deny_read, mark_deny_write, mark_count };
 
-enum handle_kind : uint8_t { hk_free, hk_file, hk_con, hk_nul, hk_device };
+enum handle_kind : uint8_t { hk_free, hk_file, hk_con, hk_nul, hk_device, hk_command };
 
 struct dos_handle {
   handle_kind kind = hk_free;
   int fd = -1;
   pid_t pid = 0;           // the command behind a "|command" device
+  int out_fd = -1;         // where that command's own output goes
+  std::string command;     // a command output: the command run on the spool at close
+  bool spooled = false;    // written since the command last ran
   uint8_t access = 0;      // dos_open_read, dos_open_write or dos_open_read_write
   int device = -1;         // device table index
   bool written = false;
@@ -182,19 +186,38 @@ long write_all(int fd, const void* buf, size_t count, bool pipe) {
   return long(done);
 }
 
-// "|command": the command runs through the shell with our bytes on its input; its own
-// output is discarded so that it cannot write over the screen.
-int spawn_pipe(const char* command, pid_t* pid) {
+std::string command_output;   // what the last command of an output said
+
+// A command's own output goes to a memory file read back when it has ended, so that it
+// cannot write over the screen and its reason for failing can be shown.
+int output_file(void) { return memfd_create("kavir-command-output", MFD_CLOEXEC); }
+
+void read_command_output(int fd) {
+  command_output.clear();
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) return;
+  char buf[512];
+  ssize_t n;
+  while (command_output.size() < 4096 && (n = read(fd, buf, sizeof buf)) > 0)
+    command_output.append(buf, size_t(n));
+}
+
+// In the child: the command's output to out (or nowhere).
+void child_output(int out) {
+  if (out < 0) out = open("/dev/null", O_WRONLY);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+}
+
+// "|command": the command runs through the shell with our bytes on its input.
+int spawn_pipe(const char* command, pid_t* pid, int out) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   pid_t c = fork();
   if (c == 0) {
     dup2(fds[0], 0);
-    int nul = open("/dev/null", O_WRONLY);
-    if (nul >= 0) {
-      dup2(nul, 1);
-      dup2(nul, 2);
-    }
+    child_output(out);
     dos_child_signals();
     execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
     _exit(127);
@@ -226,7 +249,8 @@ std::string device_target(const device_def& d) {
 long open_device(dos_handle* h) {
   std::string path = device_target(devices[h->device]);
   if (path[0] == '|') {
-    h->fd = spawn_pipe(path.c_str() + 1, &h->pid);
+    h->out_fd = output_file();
+    h->fd = spawn_pipe(path.c_str() + 1, &h->pid, h->out_fd);
   } else {
     h->fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   }
@@ -424,14 +448,18 @@ long dos_open(const char* path, uint8_t mode) {
 long dos_close(int handle) {
   dos_handle* h = get_handle(handle);
   if (!h) return -dos_err_invalid_handle;
-  if (h->fd >= 0) close(h->fd);
   long result = 0;
+  // A spool not yet given to its command goes now: closing never drops a job.
+  if (h->kind == hk_command && h->spooled) result = dos_run_command(handle);
+  if (h->fd >= 0) close(h->fd);
   if (h->pid > 0) {
     // A "|command" device that failed (or never ran) lost what was written to it.
     int status = 0;
     while (waitpid(h->pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result = -dos_err_write_fault;
+    read_command_output(h->out_fd);
   }
+  if (h->out_fd >= 0) close(h->out_fd);
   if (h->kind == hk_file && h->written) {   // DOS marks a written file for backup
     struct stat st;
     std::string host = h->dir + "/" + h->name;
@@ -484,6 +512,10 @@ long dos_write(int handle, const void* buf, unsigned count) {
       if (count == 0) return 0;
       if (h->fd < 0 && open_device(h) < 0) return -dos_err_write_fault;
       return write_all(h->fd, buf, count, h->pid > 0);
+    case hk_command:
+      if (count == 0) return 0;
+      h->spooled = true;
+      return write_all(h->fd, buf, count, false);
     default:
       break;
   }
@@ -639,6 +671,54 @@ int dos_is_link(const char* path) {
   if (device_of(path) >= 0 || dos_resolve(path, &p, resolve_link_itself) < 0 || !p.found) return 0;
   return dos_host_is_link(dos_host_file(p));
 }
+
+long dos_open_command(const char* command) {
+  if (!command || !*command) return -dos_err_file_not_found;
+  int slot = free_slot();
+  if (slot < 0) return -dos_err_too_many_files;
+  int fd = memfd_create("kavir-spool", MFD_CLOEXEC);
+  if (fd < 0) return dos_errno_result(errno);
+  dos_handle& h = handles[slot];
+  h = dos_handle();
+  h.kind = hk_command;
+  h.fd = fd;
+  h.access = dos_open_write;
+  h.command = command;
+  return slot;
+}
+
+long dos_run_command(int handle) {
+  dos_handle* h = get_handle(handle);
+  if (!h || h->kind != hk_command) return -dos_err_invalid_handle;
+  h->spooled = false;
+  int out = output_file();
+  if (out < 0 || lseek(h->fd, 0, SEEK_SET) != 0) {
+    if (out >= 0) close(out);
+    command_output = "the command could not be started";
+    return -dos_err_write_fault;
+  }
+  pid_t c = fork();
+  if (c == 0) {
+    dup2(h->fd, 0);
+    child_output(out);
+    dos_child_signals();
+    execl("/bin/sh", "sh", "-c", h->command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (c > 0)
+    while (waitpid(c, &status, 0) < 0 && errno == EINTR) {}
+  lseek(h->fd, 0, SEEK_END);   // later bytes go after the spooled ones
+  read_command_output(out);
+  close(out);
+  if (c < 0) {
+    command_output = "the command could not be started";
+    return -dos_err_write_fault;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -dos_err_write_fault;
+}
+
+const char* dos_command_output(void) { return command_output.c_str(); }
 
 void files_shutdown(void) {
   for (int h = 0; h < max_handles; h++)

@@ -20,8 +20,8 @@
 //   NUL   takes everything, gives nothing
 //   PRN = LPT1, LPT2, LPT3, AUX = COM1, COM2: KAVIR_DEV_<NAME> (either name of the pair
 //         counts) is a host file that is appended to, or "|command", run through
-//         /bin/sh with the bytes on its input and its own output discarded, started at
-//         open and waited for at close. A command that fails (ends with a non-zero
+//         /bin/sh with the bytes on its input and its own output kept for
+//         dos_command_output (never shown), started at open and waited for at close. A command that fails (ends with a non-zero
 //         code or by a signal) makes the close fail with -29 (write fault), and a write
 //         to a command that has gone is -29 too. Unset, the device appends to
 //         $TMPDIR/kavir-<NAME>.txt (/tmp without TMPDIR), NAME being PRN, LPT2, LPT3,
@@ -88,6 +88,17 @@ long dos_read(int handle, void* buf, unsigned count);
 // is -29 (write fault).
 long dos_write(int handle, const void* buf, unsigned count);
 long dos_seek(int handle, long offset, int whence);   // 0 start, 1 current, 2 end
+// A print job for a host command (a printer whose device is "|lp -d QUEUE"): the bytes
+// written to the handle are kept in a spool, and dos_run_command runs the command
+// through /bin/sh with the whole spool on its input, waiting for it; it may be run again
+// (a retry sends the same job once more). Closing a handle written to since its command
+// last ran runs it first. 0, or -29 when the command failed (a non-zero exit code, a
+// signal, not started).
+long dos_open_command(const char* command);
+long dos_run_command(int handle);
+// What the command of the last command output or "|command" device that ended wrote on
+// its standard output and error (lp's "request id is ..." or its reason for failing).
+const char* dos_command_output(void);
 long dos_commit(int handle);                           // flush to the disk
 long dos_delete(const char* path);   // -5 for a read-only file or a directory
 // Within one drive (-17 across drives); onto an existing name -5; a directory is

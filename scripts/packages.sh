@@ -1,7 +1,11 @@
 # The Debian packages the suite needs, in one list for start.sh, test.sh and CI, and the
 # function that installs the missing ones. Sourced, not run.
-build_packages=(cmake ninja-build g++ nlohmann-json3-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 poppler-utils)
+# cairo and the DejaVu fonts draw the PDF printer's pages.
+build_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libcairo2-dev fonts-dejavu-core)
+# poppler reads the printed PDFs back, cupsd and lp make a real print server for the
+# tests, enscript is the benchmark's yardstick.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 poppler-utils
+               cups-daemon cups-client enscript)
 # The fuzz targets are built with clang.
 fuzz_packages=(clang libclang-rt-14-dev)
 

@@ -54,6 +54,12 @@ int addenda_known(void) { return 1; }
 int rec_chr(int c) { return printed += char(c), 1; }
 int rec_str(const char* s) { return printed += s, 1; }
 int rec_write(const void* b, unsigned n) { return printed.append(static_cast<const char*>(b), n), 1; }
+// Where page print said a form page begins: page, margin and the bytes printed before.
+std::string form_pages;
+void rec_form(int n, int margin) {
+  form_pages += std::to_string(n) + " at " + std::to_string(margin) + " after " +
+                std::to_string(printed.size()) + ";";
+}
 int printer_class_value = 1;
 int the_class(void) { return printer_class_value; }
 int no_margin(void) { return 0; }
@@ -100,6 +106,8 @@ struct PageImage : ::testing::Test {
     pak_services.prtchr = rec_chr;
     pak_services.prtstr = rec_str;
     pak_services.prt_fwrite = rec_write;
+    pak_services.form_page = rec_form;
+    form_pages.clear();
     pak_services.printer_class = the_class;
     pak_services.left_margin = no_margin;
     pak_services.stop_key = no_stop;
@@ -317,12 +325,14 @@ TEST_F(PageImage, PagePrintRowsAndNewLines) {
   setup.left_offset = 2;
   ASSERT_EQ(1, print_page(20, 1));
   EXPECT_EQ("   \n   hello\n   \n   \n", printed) << "rows up to the highest entry row";
+  EXPECT_EQ("20 at 3 after 0;", form_pages) << "the form page begins at row 1, margin and all";
 
   printed.clear();
   printer_class_value = 3;
   setup.page_blank_lines = 1;
   print_page(20, 0);
   EXPECT_EQ("\n  \n  hello", printed) << "class 3: no new-line after the last printed row";
+  EXPECT_EQ("20 at 3 after 0;20 at 2 after 1;", form_pages) << "after the top offset";
 
   printed.clear();
   fields[{s, f}] = "";

@@ -276,11 +276,13 @@ TEST(PrinterTable, TheInstalledSampleLoads) {
   ASSERT_FALSE(text.empty());
   Result res = parse(text, &table);
   ASSERT_TRUE(res.ok) << errmsg_text(res.message) << " L" << res.line;
-  // A text file beside the report, then the PRN device.
-  EXPECT_EQ(table.count, 2);
-  EXPECT_STREQ(table.slots[1].device, "&DATPATH&&FILE&.TXT");
-  EXPECT_STREQ(table.slots[2].device, "PRN");
+  // A text file beside the report, the PRN device, the PDF printer's file beside the
+  // report, CUPS's default queue for text and for the PDF printer's PDF.
+  EXPECT_EQ(table.count, 5);
+  const char* devices[] = {"", "&DATPATH&&FILE&.TXT", "PRN", "&DATPATH&&FILE&.PDF", "|lp", "|lp"};
+  const int outputs[] = {0, po_bytes, po_bytes, po_pdf_letter, po_bytes, po_pdf_letter};
   for (int p = 1; p <= table.count; p++) {
+    EXPECT_STREQ(table.slots[p].device, devices[p]);
     SCOPED_TRACE(p);
     EXPECT_TRUE(table.slots[p].name[0]);
     EXPECT_LT(table.slots[p].output_kind, table.kind_count);
@@ -289,6 +291,7 @@ TEST(PrinterTable, TheInstalledSampleLoads) {
     PrinterDef d;
     res = parse_definition(text, table.slots[p].location, &d);
     EXPECT_TRUE(res.ok) << errmsg_text(res.message) << " L" << res.line;
+    EXPECT_EQ(d.fourth, outputs[p]);
   }
 }
 #endif
