@@ -39,6 +39,25 @@ TEST_F(PageCalc, InvoiceTotalsTaxAndAmountDue) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A number typed with K is its full value: 1.5k on an invoice line shows 1500.00 and
+// counts 1500 in the total; 185k as a sales price is stored as 185000.
+TEST_F(PageCalc, NumbersTypedWithKKeepEveryDigit) {
+  const FieldDef* f = menu_b_pages[mb_invoice].fields;
+  RunResult r = formedit("{F1}{PgDn}k" + enters(6) + "Mileage{Enter}1.5k{Enter}{Enter}{dump}" +
+                         "{F1}b" + enters(3) + "185k{Enter}{dump}{F2}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(shown(s[0], f[7]), "1500.00") << s[0].screen();
+  EXPECT_EQ(shown(s[0], f[16]), "1500.00");
+  EXPECT_TRUE(s[1].contains("185000")) << s[1].screen();
+  EXPECT_FALSE(s[1].contains("185K"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+  EXPECT_NE(dump.out.find("BK-1-8\t   1500.00\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find(" 185000\n"), std::string::npos);
+  EXPECT_EQ(dump.out.find("K\n"), std::string::npos);
+}
+
 // Question page C: the question lines are lit while the cursor is in the answer group;
 // "Yes" finishes the page without visiting the explanation, "No" goes into it.
 TEST_F(PageCalc, QuestionPageHighlightAndSkip) {
