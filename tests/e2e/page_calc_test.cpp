@@ -74,6 +74,31 @@ TEST_F(PageCalc, QuestionPageHighlightAndSkip) {
   EXPECT_TRUE(prompt_shown(yes.snapshots[0]));
 }
 
+// A Yes/No answer group takes Y and N in either case as well as 1 and 2: yes finishes
+// the page, no goes into the explanation; a group that is no Yes/No pair (the
+// signature's Did / Did Not) still takes only its digits.
+TEST_F(PageCalc, YesNoGroupsTakeYAndN) {
+  struct Case { const char* key; bool finishes; };
+  for (const Case& c : {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"N", false}}) {
+    SCOPED_TRACE(c.key);
+    RunResult r = formedit(std::string("{F1}c") + c.key + "{dump}{F3}Y");
+    ASSERT_GE(snaps(r, 1).size(), 1u);
+    const Snapshot& s = r.snapshots[0];
+    EXPECT_EQ(prompt_shown(s), c.finishes) << s.screen();
+    if (!c.finishes) {
+      EXPECT_EQ(indicator(s), "AC-1-3");
+    }
+    const FieldDef* f = menu_a_pages[2].fields;
+    EXPECT_EQ(shown(s, f[c.finishes ? 0 : 1]), "X") << s.screen();
+    EXPECT_EQ(shown(s, f[c.finishes ? 1 : 0]), "");
+  }
+  RunResult sig = formedit("{F1}q" + enters(5) + "y{dump}{F3}Y");
+  ASSERT_GE(snaps(sig, 1).size(), 1u);
+  const FieldDef* f = menu_a_pages[menu_a_signature_page].fields;
+  EXPECT_EQ(indicator(sig.snapshots[0]), "AQ-1-6") << sig.snapshots[0].screen();
+  EXPECT_NE(shown(sig.snapshots[0], f[5]), "X");   // not marked: the key guide shows
+}
+
 // Comparable 1 on the single-family grid: a 100000 sale, "Superior" pre-signing the
 // adjustment beside it, a percentage turned into dollars, one adjustment above the single
 // limit; the net and gross totals, their percentages and the adjusted price in the footer.
