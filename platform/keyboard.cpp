@@ -44,6 +44,10 @@ key_decoder decoder;
 long long last_input_ms = 0;
 long long last_flush_ms = 0;
 
+// Keys wait in the queue while the screen cannot be shown: nothing is edited that the
+// user cannot see.
+int key_shown(void) { return !queue.empty() && !terminal_too_small(); }
+
 void on_decoded(void*, uint32_t key) {
   if (key == decoded_print_screen) {
     fire_print_screen();
@@ -93,7 +97,7 @@ int terminal_wait(int timeout_ms) {
   long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
     attend();
-    if (!queue.empty()) return 1;
+    if (key_shown()) return 1;
     if (print_screen_fired) {
       print_screen_fired = 0;
       return 0;
@@ -104,7 +108,7 @@ int terminal_wait(int timeout_ms) {
       left = l > 0 ? int(l) : 0;
     }
     pump(left);
-    if (left == 0 && queue.empty() && !print_screen_fired && !hangup_pending()) return 0;
+    if (left == 0 && !key_shown() && !print_screen_fired && !hangup_pending()) return 0;
   }
 }
 
@@ -231,14 +235,14 @@ int bios_key_ready(void) {
     return type_next() == typed_a_key;
   }
   if (terminal_input_fd() < 0) return 0;
-  if (hangup_pending() || !queue.empty()) return 1;
+  if (hangup_pending() || key_shown()) return 1;
   // A program that polls while it works still shows its progress.
   if (now_ms() - last_flush_ms >= 50) {
     video_flush();
     last_flush_ms = now_ms();
   }
   pump(0);
-  return !queue.empty() || hangup_pending();
+  return key_shown() || hangup_pending();
 }
 
 int bios_wait_key(int timeout_ms) {
@@ -255,7 +259,7 @@ uint16_t bios_read_key(void) {
     just_read = 1;
     return typed_key;
   }
-  while (queue.empty() || hangup_pending()) {
+  while (!key_shown() || hangup_pending()) {
     if (terminal_input_fd() < 0) plat_exit(1);   // no keyboard at all
     terminal_wait(-1);
   }

@@ -150,6 +150,8 @@ void terminal_beep(void) {
 
 int terminal_input_fd(void) { return tty; }
 
+int terminal_too_small(void) { return tty >= 0 && modes_set && too_small; }
+
 // Standard output is our terminal when it is the controlling terminal of our session.
 int terminal_is_stdout(void) {
   if (tty < 0 || !isatty(1)) return 0;

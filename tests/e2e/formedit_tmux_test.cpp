@@ -109,4 +109,20 @@ TEST_F(FormeditTerminal, PastedTextIsTypedInWhole) {
   EXPECT_NE(dump.out.find("AA-1-6\t" + legal + "\n"), std::string::npos) << dump.out;
 }
 
+// Keys typed while the terminal is too small wait until the page can be seen again: the
+// F3 typed then does not end the program behind the notice, and both act once it grows.
+TEST_F(FormeditTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
+  tmux_resize(tmux, 60, 20);
+  ASSERT_TRUE(shows("Terminal too small: 60 x 20.")) << tmux_capture(tmux);
+  tmux_send_text(tmux, "HELD");
+  tmux_send_keys(tmux, {"F3", "Enter"});
+  EXPECT_EQ(tmux_wait_exit(tmux, 800), -1) << "ended behind the notice";
+  EXPECT_NE(tmux_capture(tmux).find("Terminal too small"), std::string::npos);
+  tmux_resize(tmux, 80, 25);
+  ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
+  EXPECT_EQ(next(), "starlo.exe");
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+  EXPECT_NE(dump.out.find("AA-1-1\tHELD\n"), std::string::npos) << dump.out;
+}
+
 }  // namespace
