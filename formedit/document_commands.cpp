@@ -61,6 +61,7 @@ struct DocumentSequence {
   int mark_from;         // scrap block marks (text offsets)
   int mark_to;
   int recalling;
+  int none;              // nothing to recall: only F6 goes on (to save the first one)
 };
 DocumentSequence seq;
 
@@ -232,6 +233,7 @@ int holds_lock(const char* path) {
 }
 
 void add_placeholder(void) {
+  if (seq.none) return;   // the field stays as it is stored while nothing can be recalled
   if (seq.placeholders == 0) seq.placeholder_at = text_editor.cursor;
   if (text_insert_char(seq.placeholder_at + seq.placeholders, '~')) ++seq.placeholders;
 }
@@ -906,12 +908,18 @@ int document_keys(uint16_t key) {
     seq.scrap = key == key_shift_f6;
     if (seq.scrap) scrap_status();
     else document_status(id);
+    seq.none = typed_count_limit() == 0;
     seq.state = seq_first;
     add_placeholder();
     return document_continue;
   }
   switch (seq.state) {
     case seq_first:
+      if (seq.none && key != key_f6) {
+        // Nothing to recall: the sequence ends and the key does what it does anywhere.
+        push_key(key);
+        return cancel();
+      }
       if (key == key_f6) {
         seq.state = seq_second;
         add_placeholder();
