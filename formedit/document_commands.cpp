@@ -233,7 +233,6 @@ int holds_lock(const char* path) {
 }
 
 void add_placeholder(void) {
-  if (seq.none) return;   // the field stays as it is stored while nothing can be recalled
   if (seq.placeholders == 0) seq.placeholder_at = text_editor.cursor;
   if (text_insert_char(seq.placeholder_at + seq.placeholders, '~')) ++seq.placeholders;
 }
@@ -910,7 +909,7 @@ int document_keys(uint16_t key) {
     else document_status(id);
     seq.none = typed_count_limit() == 0;
     seq.state = seq_first;
-    add_placeholder();
+    if (!seq.none) add_placeholder();   // with nothing to recall the field stays as stored
     return document_continue;
   }
   switch (seq.state) {
