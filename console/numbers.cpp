@@ -121,7 +121,12 @@ double parse_number(const char* text, int field_length) {
   return number_value;
 }
 
-void format_number(double value, char* out, int width, int decimals, int format) {
+namespace {
+
+// thousands: the overflow step chose the thousands form. A K typed with the number is
+// only a shorthand for its full value (12k is 12000), so number_k_given from the parser
+// never selects the thousands form by itself: no typed digit is lost to rounding.
+void format_in(double value, char* out, int width, int decimals, int format, int thousands) {
   int d = (decimals >> 4) & 0x0F;
   const int k = (format >> 4) & 0x0F;
   int dec = d;
@@ -129,7 +134,6 @@ void format_number(double value, char* out, int width, int decimals, int format)
 
   // Rounding codes: scale down, print without decimals, scale back up below.
   if (d > 8) {
-    if (number_k_given) d = d < 11 ? 0 : d - 3;
     for (int i = 0; i < d - 8; ++i) value /= 10;
     dec = 0;
   }
@@ -145,21 +149,21 @@ void format_number(double value, char* out, int width, int decimals, int format)
       if (first != std::string::npos) text = print("%*s", w, zero.c_str() + first);
     }
   } else {
-    const double thousands = half_away(value / 1000, 0);
+    const double in_k = half_away(value / 1000, 0);
     const double plain = half_away(value, dec);
-    if (number_k_given && !number_sign_given)
-      text = print("%*.0lfK", w - 1, thousands);
-    else if (number_sign_given && !number_k_given)
+    if (thousands && !number_sign_given)
+      text = print("%*.0lfK", w - 1, in_k);
+    else if (number_sign_given && !thousands)
       text = print("%+*.*lf", w, dec, plain);
-    else if (number_sign_given && number_k_given)
-      text = print("%+*.0lfK", w - 1, thousands);
+    else if (number_sign_given && thousands)
+      text = print("%+*.0lfK", w - 1, in_k);
     else
       text = print("%*.*lf", w, dec, plain);
 
     if (d > 8) {
       double rounded = parse_number(text.c_str(), width);
       for (int i = 0; i < d - 8; ++i) rounded *= 10;
-      format_number(rounded, out, width, decimals & 0x0F, format);
+      format_in(rounded, out, width, decimals & 0x0F, format, thousands);
       clear_parse_flags();
       return;
     }
@@ -175,10 +179,9 @@ void format_number(double value, char* out, int width, int decimals, int format)
   // Too long: fewer decimals, then thousands, then drop an explicit "+".
   number_overflow = 1;
   if (d > 0 && d < 9) {
-    format_number(value, out, width, ((d - 1) << 4) | (decimals & 0x0F), format);
-  } else if (!number_k_given && (value > 999 || value < -999)) {
-    number_k_given = 1;
-    format_number(value, out, width, decimals, format);
+    format_in(value, out, width, ((d - 1) << 4) | (decimals & 0x0F), format, thousands);
+  } else if (!thousands && (value > 999 || value < -999)) {
+    format_in(value, out, width, decimals, format, 1);
   } else if (number_sign_given && static_cast<int>(text.size()) <= width + 1 &&
              text[0] == '+') {
     // Only a "+" may go: dropping a "-" would show a negative number as positive.
@@ -188,4 +191,10 @@ void format_number(double value, char* out, int width, int decimals, int format)
     fill_stars(out, width);
   }
   clear_parse_flags();
+}
+
+}  // namespace
+
+void format_number(double value, char* out, int width, int decimals, int format) {
+  format_in(value, out, width, decimals, format, 0);
 }

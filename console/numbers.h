@@ -7,7 +7,8 @@
 // number_junk, number_k_given and number_sign_given before it returns.
 extern int number_valid;       // no character outside the number alphabet, no junk
 extern int number_sign_given;  // an explicit "+" or "-" was typed
-extern int number_k_given;     // a "K" (thousands) was typed, or the formatter chose it
+extern int number_k_given;     // a "K" (thousands) was typed; the formatter still shows
+                               // the full value unless it does not fit
 extern int number_junk;        // something other than spaces followed inside the field
 extern int number_overflow;    // the last formatted value did not fit: width "*"
 

@@ -31,9 +31,10 @@ constexpr uint8_t c_shown = 7;
 constexpr uint8_t c_total = 8;
 constexpr uint8_t dec(int decimals, uint8_t colour) { return uint8_t(decimals << 4 | colour); }
 
-// Key sets of check groups (entries of the field editor's table): "12" and "123".
+// Key sets of check groups (entries of the field editor's table): "12", "123", Yes/No.
 constexpr uint8_t keys_2 = 1;
 constexpr uint8_t keys_3 = 2;
+// keys_yes_no (form_tables.h): "12" for a Yes/No pair.
 
 // Indices into form_text_areas.
 enum : uint8_t {

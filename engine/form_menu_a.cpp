@@ -100,7 +100,7 @@ constexpr ScreenBuild<S> question(int answer_row, int boxes, int explain_row,
                                   int label_col, const char* label, uint8_t area,
                                   int area_size) {
   ScreenBuild<S> b;
-  b.box(t_choice, answer_row, box_cols[0], boxes == 3 ? keys_3 : keys_2);
+  b.box(t_choice, answer_row, box_cols[0], boxes == 3 ? keys_3 : keys_yes_no);
   for (int k = 1; k < boxes; k++) b.box(t_more, answer_row, box_cols[k], 0);
   b.line(explain_row, label_col, label, t_text, 28, area_size, c_field, area);
   b.finish();

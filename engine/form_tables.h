@@ -35,6 +35,9 @@ enum : uint8_t {
 };
 constexpr uint8_t field_end_type = 0xFE;   // type byte of the record that ends an array
 constexpr uint8_t page_text_end = 0xFE;    // colour byte of the item that ends a text list
+// The key set of a check group that is a Yes/No pair: "12", and Y and N (either case)
+// answer it as 1 and 2.
+constexpr uint8_t keys_yes_no = 13;
 
 // Number format codes (high nibble of the type byte) used by this form.
 enum : uint8_t {

@@ -1288,8 +1288,8 @@ int open_field_addendum(int section, int from_field, int start_line) {
     if (has_text && cost < f->width) {
       int yes = session && session->addendum_import;
       if (!yes) {
-        put_text(24, 1, "Import Addendum Field?", 9);
-        uint16_t key = prompt_key("YyNn", 0);
+        put_text(24, 1, "Import Addendum Field? (Y/N)", 9);
+        uint16_t key = prompt_key("YyNn\x1b", 0);   // Esc is No
         yes = key == 'Y' || key == 'y';
       }
       if (yes) {

@@ -61,6 +61,7 @@ struct DocumentSequence {
   int mark_from;         // scrap block marks (text offsets)
   int mark_to;
   int recalling;
+  int none;              // nothing to recall: only F6 goes on (to save the first one)
 };
 DocumentSequence seq;
 
@@ -906,12 +907,18 @@ int document_keys(uint16_t key) {
     seq.scrap = key == key_shift_f6;
     if (seq.scrap) scrap_status();
     else document_status(id);
+    seq.none = typed_count_limit() == 0;
     seq.state = seq_first;
-    add_placeholder();
+    if (!seq.none) add_placeholder();   // with nothing to recall the field stays as stored
     return document_continue;
   }
   switch (seq.state) {
     case seq_first:
+      if (seq.none && key != key_f6) {
+        // Nothing to recall: the sequence ends and the key does what it does anywhere.
+        push_key(key);
+        return cancel();
+      }
       if (key == key_f6) {
         seq.state = seq_second;
         add_placeholder();

@@ -165,7 +165,7 @@ int confirm_exit_without_saving(void) {
   int leave;
   for (;;) {
     uint16_t key = get_key();
-    if (key == 'N' || key == 'n' || key == key_enter) {
+    if (key == 'N' || key == 'n' || key == key_enter || key == key_esc) {
       leave = 0;
       break;
     }

@@ -22,7 +22,7 @@ PageEditorCommands page_editor_commands;
 
 const char check_key_sets[check_key_set_count][16] = {
     "YNyn", "12", "123", "1234", "12345", "123456", "1234567", "12345678", "123456789",
-    "12N", "1234N", "1234NUP", " 0123456789A",
+    "12N", "1234N", "1234NUP", " 0123456789A", "12",
 };
 
 namespace {
@@ -213,6 +213,10 @@ int box_edit_group(int a, int key, int n) {
       }
     }
   } else if (key > 0 && key < 256) {
+    if (g[0].area == keys_yes_no && n == 2) {
+      if (key == 'y' || key == 'Y') key = '1';
+      if (key == 'n' || key == 'N') key = '2';
+    }
     int pos = key_in_set(static_cast<uint16_t>(key), field_key_set(g[0]));
     if (pos <= n) h = pos;   // a set longer than the group addresses no further box
   }

@@ -17,7 +17,7 @@ extern TextArea* page_areas;
 
 // Accepted keys of check groups and single-choice fields, selected by the area/set byte:
 // the k-th character stands for the k-th box.
-constexpr int check_key_set_count = 13;
+constexpr int check_key_set_count = 14;
 extern const char check_key_sets[check_key_set_count][16];
 // The shifted digit keys 1 to 0: they mark boxes 1-10 without clearing the others.
 inline constexpr char shifted_digits[] = "!@#$%^&*()";

@@ -19,6 +19,7 @@ void terminal_flush(void);
 void terminal_resized(void);        // a SIGWINCH was seen: measure, repaint or notify
 void terminal_beep(void);
 int terminal_input_fd(void);        // -1 when none
+int terminal_too_small(void);       // the "Terminal too small" notice stands for the screen
 int terminal_is_stdout(void);       // standard output is the terminal we draw on
 int terminal_flavour(void);         // key_flavour of TERM
 int terminal_shift_state(void);     // the Linux console's modifier bits, else 0

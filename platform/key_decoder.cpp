@@ -10,6 +10,7 @@ namespace {
 constexpr uint8_t esc = 0x1B;
 constexpr uint32_t no_key = 0;
 constexpr uint32_t nul_key = 0x20000;   // Ctrl-Space: the fallback prefix
+constexpr uint32_t paste_begins = 0x30000, paste_ends = 0x30001;   // ESC [ 200 ~, 201 ~
 
 enum base_key {
   base_none, base_up, base_down, base_right, base_left, base_home, base_end, base_pgup,
@@ -114,6 +115,8 @@ seq_key tilde_key(int number, int flavour, int mods) {
     case 28: case 29: return key_of(base_f1 + 4 + number - 28, mods | mod_shift);
     case 31: case 32: case 33: case 34:
       return key_of(base_f1 + 6 + number - 31, mods | mod_shift);
+    case 200: return code_of(paste_begins);
+    case 201: return code_of(paste_ends);
     default: return code_of(no_key);
   }
 }
@@ -284,6 +287,12 @@ void emit_key(key_decoder* d, uint32_t key) {
 
 void deliver(key_decoder* d, uint32_t key) {
   if (key == no_key) return;
+  if (key == paste_begins || key == paste_ends) {
+    d->pasting = key == paste_begins;
+    d->prefix = 0;
+    d->paste_cr = 0;
+    return;
+  }
   if (d->prefix) {
     int mods = d->prefix >> 1;
     d->prefix = 0;
@@ -312,6 +321,15 @@ void feed_byte(key_decoder* d, uint8_t b) {
     }
     if (b >= 0x20 && b <= 0x3F) return;
     d->discarding = 0;   // a control byte ends it and counts again
+  }
+  if (d->pending_length == 0 && d->pasting && b != esc) {
+    int after_cr = d->paste_cr;
+    d->paste_cr = b == '\r';
+    if (b == '\r' || (b == '\n' && !after_cr)) deliver(d, 13);
+    else if (b == '\t') deliver(d, ' ');
+    else if (b >= 0x20 && b < 0x7F) deliver(d, b);
+    else if (b >= 0xC2 && b <= 0xF4) d->pending[d->pending_length++] = b;
+    return;   // other control bytes are no typing
   }
   if (d->pending_length == 0) {
     if (b == esc || (b >= 0xC2 && b <= 0xF4)) {

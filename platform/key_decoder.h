@@ -14,6 +14,9 @@
 // "s", "c" and "a" between them add Shift, Ctrl and Alt (Ctrl-Space s 0 = Shift-F10);
 // Ctrl-Space Alt-digit is Alt-Fn; Ctrl-Space p is print screen. Any other key after
 // Ctrl-Space cancels it and is dropped. No key of the programs begins with NUL.
+//
+// Bracketed paste: what is pasted comes as typed characters; a line break (CR, LF or
+// CR LF) is Enter, a tab a space, other control bytes are dropped.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +42,8 @@ struct key_decoder {
   int pending_length;
   int discarding;             // an over-long sequence: drop bytes up to its final byte
   int prefix;                 // the fallback prefix: 0 off, else 1 | modifier bits
+  int pasting;                // inside a bracketed paste (ESC [ 200 ~ .. ESC [ 201 ~)
+  int paste_cr;               // the paste's last byte was CR: an LF after it is no line
 };
 
 void key_decoder_init(key_decoder* d, int flavour, int esc_delay_ms,

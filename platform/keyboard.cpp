@@ -1,5 +1,5 @@
-// The BIOS keyboard over the terminal (decoded key sequences in a small type-ahead
-// buffer) or over the key script of the headless console.
+// The BIOS keyboard over the terminal (decoded key sequences in a type-ahead queue) or
+// over the key script of the headless console.
 #include "platform/keyboard.h"
 
 #include <cerrno>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -37,19 +38,21 @@ void fire_print_screen(void) {
 
 // ---- Terminal -------------------------------------------------------------------
 
-// The type-ahead buffer; keys beyond it are lost, as when the BIOS buffer is full.
-constexpr int buffer_size = 64;
-uint16_t buffer[buffer_size];
-int buffer_head = 0, buffer_count = 0;
+// The type-ahead queue. Unlike the BIOS buffer it grows: nothing typed or pasted is lost.
+std::deque<uint16_t> queue;
 key_decoder decoder;
 long long last_input_ms = 0;
 long long last_flush_ms = 0;
 
+// Keys wait in the queue while the screen cannot be shown: nothing is edited that the
+// user cannot see.
+int key_shown(void) { return !queue.empty() && !terminal_too_small(); }
+
 void on_decoded(void*, uint32_t key) {
   if (key == decoded_print_screen) {
     fire_print_screen();
-  } else if (buffer_count < buffer_size) {
-    buffer[(buffer_head + buffer_count++) % buffer_size] = uint16_t(key);
+  } else {
+    queue.push_back(uint16_t(key));
   }
 }
 
@@ -94,7 +97,7 @@ int terminal_wait(int timeout_ms) {
   long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
     attend();
-    if (buffer_count > 0) return 1;
+    if (key_shown()) return 1;
     if (print_screen_fired) {
       print_screen_fired = 0;
       return 0;
@@ -105,7 +108,7 @@ int terminal_wait(int timeout_ms) {
       left = l > 0 ? int(l) : 0;
     }
     pump(left);
-    if (left == 0 && buffer_count == 0 && !print_screen_fired && !hangup_pending()) return 0;
+    if (left == 0 && !key_shown() && !print_screen_fired && !hangup_pending()) return 0;
   }
 }
 
@@ -246,14 +249,14 @@ int bios_key_ready(void) {
     return type_next(0) == typed_a_key;
   }
   if (terminal_input_fd() < 0) return 0;
-  if (hangup_pending() || buffer_count > 0) return 1;
+  if (hangup_pending() || key_shown()) return 1;
   // A program that polls while it works still shows its progress.
   if (now_ms() - last_flush_ms >= 50) {
     video_flush();
     last_flush_ms = now_ms();
   }
   pump(0);
-  return buffer_count > 0 || hangup_pending();
+  return key_shown() || hangup_pending();
 }
 
 int bios_wait_key(int timeout_ms) {
@@ -270,13 +273,12 @@ uint16_t bios_read_key(void) {
     just_read = 1;
     return typed_key;
   }
-  while (buffer_count == 0 || hangup_pending()) {
+  while (!key_shown() || hangup_pending()) {
     if (terminal_input_fd() < 0) plat_exit(1);   // no keyboard at all
     terminal_wait(-1);
   }
-  uint16_t key = buffer[buffer_head];
-  buffer_head = (buffer_head + 1) % buffer_size;
-  buffer_count--;
+  uint16_t key = queue.front();
+  queue.pop_front();
   return key;
 }
 

@@ -27,11 +27,11 @@ struct termios saved_modes;
 render_state shown;
 std::string out;
 
-// Alternate screen, autowrap off, cursor hidden, and xterm's "meta sends escape" (its
-// setting saved first, so that the user's own comes back).
-constexpr char enter_modes[] = "\033[?1049h\033[?7l\033[?25l\033[?1036s\033[?1036h";
+// Alternate screen, autowrap off, cursor hidden, xterm's "meta sends escape" (its
+// setting saved first, so that the user's own comes back) and bracketed paste.
+constexpr char enter_modes[] = "\033[?1049h\033[?7l\033[?25l\033[?1036s\033[?1036h\033[?2004h";
 // Colours, cursor and its shape, autowrap and meta back as they were; main screen.
-constexpr char leave_modes[] = "\033[0m\033[?25h\033[0 q\033[?7h\033[?1036r\033[?1049l";
+constexpr char leave_modes[] = "\033[?2004l\033[0m\033[?25h\033[0 q\033[?7h\033[?1036r\033[?1049l";
 // The Linux console knows neither "meta sends escape" nor DECSCUSR.
 constexpr char enter_modes_linux[] = "\033[?1049h\033[?7l\033[?25l";
 constexpr char leave_modes_linux[] = "\033[0m\033[?25h\033[?0c\033[?7h\033[?1049l";
@@ -149,6 +149,8 @@ void terminal_beep(void) {
 }
 
 int terminal_input_fd(void) { return tty; }
+
+int terminal_too_small(void) { return tty >= 0 && modes_set && too_small; }
 
 // Standard output is our terminal when it is the controlling terminal of our session.
 int terminal_is_stdout(void) {

@@ -85,6 +85,20 @@ TEST_F(Addendum, RemainingLinesAndTheBlockPrefix) {
   EXPECT_EQ(s[3].text(16, 1, 3), "___");
 }
 
+// The import question shows its answers, and Esc there is No: the reference stays in the
+// field and the text in the addendum.
+TEST_F(Addendum, EscAtTheImportQuestionIsNo) {
+  RunResult r = formedit(to_legal + "Lot 7{Alt-A}{F3}{dump}{Esc}{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0].text(24, 1, 28), "Import Addendum Field? (Y/N)") << s[0].screen();
+  EXPECT_FALSE(s[1].contains("Import Addendum Field?")) << s[1].screen();
+  EXPECT_TRUE(s[1].contains("See Attached Addendum."));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<uint8_t> bytes = read_bytes(addendum_file());
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Lot 7"), std::string::npos);
+}
+
 // With the automatic-addendum switch, typing past the end of the Legal Description opens
 // its addendum with everything typed so far; the typing goes on there, and a long
 // addendum leaves the reference in the field.

@@ -3,6 +3,7 @@
 // and a deleted document dropped by renumbering.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,24 @@ std::string document_bytes(const std::vector<std::string>& docs) {
   std::string b{char(0xFF), char(0x01), char(docs.size()), 0};
   for (const std::string& d : docs) b += d + std::string(1, '\0') + "\x1A";
   return b;
+}
+
+// F6 on a field without documents says so and leaves the field as it is stored; the
+// keys after it act as anywhere (Enter moves on, F2 saves), and F6 F6 F6 still saves the
+// first document.
+TEST_F(Documents, F6WithoutDocumentsLeavesTheKeysAlone) {
+  RunResult r = formedit(to_lender + "Beta{F6}{dump}{Enter}{dump}{F2}{Esc}Y", {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u) << r.err;
+  EXPECT_EQ(lender(s[0]), "Beta________________") << s[0].screen();
+  EXPECT_EQ(s[0].text(24, 50, 22), "No documents available");
+  EXPECT_EQ(indicator(s[1]), "BQ-1-2") << s[1].screen();
+  EXPECT_EQ(lender(s[1]), "Beta________________");
+  EXPECT_FALSE(s[1].contains("VIEW DOCUMENTS"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(read_file(report).find("Beta"), std::string::npos) << "F2 saved";
+  std::remove(report.c_str());
+  ASSERT_NO_FATAL_FAILURE(store_two());
 }
 
 TEST_F(Documents, StoredTextIsRecalledByNumberIntoAnotherReport) {

@@ -79,8 +79,8 @@ TEST_F(FieldEdit, TypeLabelsAndMenuOnTheStatusRow) {
 }
 
 // A number typed with a K is rewritten by the number formatter when it is left with
-// Enter: the formatter keeps the thousands as the parser read them ("12K", right-aligned
-// in the width); it reads back as 12000 wherever it is used. Left with Up (the first
+// Enter: the K is a shorthand, so the formatter writes the full value ("12000",
+// right-aligned in the width). Left with Up (the first
 // takes the cursor to the start of the text, the second leaves), it stays as typed. An
 // adjustment gets its sign.
 TEST_F(FieldEdit, NumbersOnEnterAndOnUp) {
@@ -92,10 +92,10 @@ TEST_F(FieldEdit, NumbersOnEnterAndOnUp) {
   const auto& s = snaps(r, 5);
   ASSERT_GE(s.size(), 5u);
   EXPECT_EQ(indicator(s[0]), "BQ-1-3");
-  EXPECT_EQ(s[0].text(4, 28, 12), "         12K");
+  EXPECT_EQ(s[0].text(4, 28, 12), "       12000");
   EXPECT_EQ(indicator(s[1]), "BQ-1-2");
   EXPECT_EQ(s[1].text(5, 28, 6), "12k___");
-  EXPECT_EQ(s[2].text(4, 28, 12), "         12K");
+  EXPECT_EQ(s[2].text(4, 28, 12), "       12000");
   EXPECT_EQ(s[2].text(5, 28, 6), "12k___");
   // Comparable 1's first concession adjustment (row 8): with the session's sign switch.
   EXPECT_EQ(s[3].text(8, 28, 7), "   +500");
@@ -209,7 +209,7 @@ struct PageFill {
 std::vector<PageFill> report_fill() {
   std::vector<PageFill> pages = {
       {0, 0, {{0, "F1001", "F1001"}, {10, "J. Doe", "J. Doe"}}},
-      {0, 1, {{0, "3/15/91", "3/15/91"}, {1, "12k", "      12K"}, {2, "95000", "    95000"}}},
+      {0, 1, {{0, "3/15/91", "3/15/91"}, {1, "12k", "    12000"}, {2, "95000", "    95000"}}},
       {0, 7, {{0, "More on six", "More on six"}}},
       {0, 15, {{0, "More on twelve", "More on twelve"}}},
       {0, 17, {{0, "Coop note", "Coop note"}}},

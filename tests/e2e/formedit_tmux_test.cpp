@@ -86,4 +86,43 @@ TEST_F(FormeditTerminal, FieldsTypedOnTheTerminalAreSaved) {
   EXPECT_NE(dump.out.find("AA-1-3\tSpringfield\n"), std::string::npos);
 }
 
+// A paste is typed in whole: its line breaks are the field's Enter, and a legal
+// description longer than the old 64-key type-ahead keeps every character.
+TEST_F(FormeditTerminal, PastedTextIsTypedInWhole) {
+  std::string legal;
+  for (int i = 0; legal.size() < 150; i++) legal += "Lot " + std::to_string(i) + " of Block 9, ";
+  legal.resize(150);
+  tmux_paste(tmux, "A-77\n12 Main Street\nSpringfield\nIL\n62701\n");
+  ASSERT_TRUE(shows("AA-1-6")) << tmux_capture(tmux);
+  tmux_paste(tmux, legal);
+  tmux_send_keys(tmux, {"Enter"});
+  ASSERT_TRUE(shows("AA-1-7")) << tmux_capture(tmux);
+  tmux_send_keys(tmux, {"F3"});
+  ASSERT_TRUE(shows("Are you sure <Y/N>? Y")) << tmux_capture(tmux);
+  tmux_send_keys(tmux, {"Enter"});
+  ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
+
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("AA-1-1\tA-77\nAA-1-2\t12 Main Street\nAA-1-3\tSpringfield\n"
+                          "AA-1-4\tIL\nAA-1-5\t62701\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("AA-1-6\t" + legal + "\n"), std::string::npos) << dump.out;
+}
+
+// Keys typed while the terminal is too small wait until the page can be seen again: the
+// F3 typed then does not end the program behind the notice, and both act once it grows.
+TEST_F(FormeditTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
+  tmux_resize(tmux, 60, 20);
+  ASSERT_TRUE(shows("Terminal too small: 60 x 20.")) << tmux_capture(tmux);
+  tmux_send_text(tmux, "HELD");
+  tmux_send_keys(tmux, {"F3", "Enter"});
+  EXPECT_EQ(tmux_wait_exit(tmux, 800), -1) << "ended behind the notice";
+  EXPECT_NE(tmux_capture(tmux).find("Terminal too small"), std::string::npos);
+  tmux_resize(tmux, 80, 25);
+  ASSERT_EQ(tmux_wait_exit(tmux), 0) << tmux_capture(tmux);
+  EXPECT_EQ(next(), "starlo.exe");
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+  EXPECT_NE(dump.out.find("AA-1-1\tHELD\n"), std::string::npos) << dump.out;
+}
+
 }  // namespace

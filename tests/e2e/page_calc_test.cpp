@@ -39,6 +39,25 @@ TEST_F(PageCalc, InvoiceTotalsTaxAndAmountDue) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A number typed with K is its full value: 1.5k on an invoice line shows 1500.00 and
+// counts 1500 in the total; 185k as a sales price is stored as 185000.
+TEST_F(PageCalc, NumbersTypedWithKKeepEveryDigit) {
+  const FieldDef* f = menu_b_pages[mb_invoice].fields;
+  RunResult r = formedit("{F1}{PgDn}k" + enters(6) + "Mileage{Enter}1.5k{Enter}{Enter}{dump}" +
+                         "{F1}b" + enters(3) + "185k{Enter}{dump}{F2}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(shown(s[0], f[7]), "1500.00") << s[0].screen();
+  EXPECT_EQ(shown(s[0], f[16]), "1500.00");
+  EXPECT_TRUE(s[1].contains("185000")) << s[1].screen();
+  EXPECT_FALSE(s[1].contains("185K"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+  EXPECT_NE(dump.out.find("BK-1-8\t   1500.00\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find(" 185000\n"), std::string::npos);
+  EXPECT_EQ(dump.out.find("K\n"), std::string::npos);
+}
+
 // Question page C: the question lines are lit while the cursor is in the answer group;
 // "Yes" finishes the page without visiting the explanation, "No" goes into it.
 TEST_F(PageCalc, QuestionPageHighlightAndSkip) {
@@ -53,6 +72,31 @@ TEST_F(PageCalc, QuestionPageHighlightAndSkip) {
   RunResult yes = formedit("{F1}c1{dump}{F3}Y");
   ASSERT_GE(snaps(yes, 1).size(), 1u);
   EXPECT_TRUE(prompt_shown(yes.snapshots[0]));
+}
+
+// A Yes/No answer group takes Y and N in either case as well as 1 and 2: yes finishes
+// the page, no goes into the explanation; a group that is no Yes/No pair (the
+// signature's Did / Did Not) still takes only its digits.
+TEST_F(PageCalc, YesNoGroupsTakeYAndN) {
+  struct Case { const char* key; bool finishes; };
+  for (const Case& c : {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"N", false}}) {
+    SCOPED_TRACE(c.key);
+    RunResult r = formedit(std::string("{F1}c") + c.key + "{dump}{F3}Y");
+    ASSERT_GE(snaps(r, 1).size(), 1u);
+    const Snapshot& s = r.snapshots[0];
+    EXPECT_EQ(prompt_shown(s), c.finishes) << s.screen();
+    if (!c.finishes) {
+      EXPECT_EQ(indicator(s), "AC-1-3");
+    }
+    const FieldDef* f = menu_a_pages[2].fields;
+    EXPECT_EQ(shown(s, f[c.finishes ? 0 : 1]), "X") << s.screen();
+    EXPECT_EQ(shown(s, f[c.finishes ? 1 : 0]), "");
+  }
+  RunResult sig = formedit("{F1}q" + enters(5) + "y{dump}{F3}Y");
+  ASSERT_GE(snaps(sig, 1).size(), 1u);
+  const FieldDef* f = menu_a_pages[menu_a_signature_page].fields;
+  EXPECT_EQ(indicator(sig.snapshots[0]), "AQ-1-6") << sig.snapshots[0].screen();
+  EXPECT_NE(shown(sig.snapshots[0], f[5]), "X");   // not marked: the key guide shows
 }
 
 // Comparable 1 on the single-family grid: a 100000 sale, "Superior" pre-signing the

@@ -74,6 +74,11 @@ void tmux_send_text(const TmuxSession& s, const std::string& text) {
   if (system(tmux(s, "send-keys -t main -l " + shell_quote(text)).c_str()) != 0) {}
 }
 
+void tmux_paste(const TmuxSession& s, const std::string& text) {
+  if (system(tmux(s, "set-buffer -b paste -- " + shell_quote(text)).c_str()) != 0) {}
+  if (system(tmux(s, "paste-buffer -p -d -b paste -t main").c_str()) != 0) {}
+}
+
 void tmux_send_bytes(const TmuxSession& s, const std::string& bytes) {
   std::string args = "send-keys -t main -H";
   char hex[4];

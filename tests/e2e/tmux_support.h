@@ -24,6 +24,8 @@ bool tmux_start(TmuxSession& s, const std::string& command, const EnvChanges& en
 void tmux_send_keys(const TmuxSession& s, const std::vector<std::string>& keys);
 void tmux_send_text(const TmuxSession& s, const std::string& text);   // typed literally
 void tmux_send_bytes(const TmuxSession& s, const std::string& bytes); // raw (send-keys -H)
+// Pastes text as a terminal does: bracketed when the program asked for it.
+void tmux_paste(const TmuxSession& s, const std::string& text);
 // The pane's lines; with escapes, the SGR colour changes are kept (capture-pane -e).
 std::string tmux_capture(const TmuxSession& s, bool escapes = false);
 // Waits until text shows in the pane; false after timeout_ms.

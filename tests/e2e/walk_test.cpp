@@ -248,8 +248,8 @@ TEST_F(Walk, AutomaticSaveCountsPageDisplays) {
   }
 }
 
-// Esc asks before leaving without saving: N goes back to the same field, and the program
-// saves on exit as usual; Y leaves without a save; F3 at the warning saves and leaves.
+// Esc asks before leaving without saving: N (or Esc) goes back to the same field, and the
+// program saves on exit as usual; Y leaves without a save; F3 at the warning saves and leaves.
 TEST_F(Walk, EscapeAsksBeforeLeavingWithoutSaving) {
   {
     RunResult r = formedit("ONE{Esc}{dump}N{dump}{F3}Y");
@@ -271,6 +271,15 @@ TEST_F(Walk, EscapeAsksBeforeLeavingWithoutSaving) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(file_exists(report));
     EXPECT_EQ(next(), "starlo.exe");
+  }
+  {
+    // Esc at the question is No, as N is: back to the field, saved on exit.
+    RunResult r = formedit("ESC{Esc}{Esc}{dump}{F3}Y");
+    ASSERT_GE(snaps(r, 1).size(), 1u);
+    EXPECT_FALSE(r.snapshots[0].contains("WARNING!")) << r.snapshots[0].screen();
+    EXPECT_EQ(indicator(r.snapshots[0]), "AA-1-1");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file(report).find("ESC"), std::string::npos);
   }
   {
     RunResult r = formedit("THREE{Esc}{F3}");

@@ -242,8 +242,8 @@ TEST(DocumentRecall, TheWalkCommandEndsAnOpenSequence) {
   text_editor.text[0] = 0;
   init_text("ab");
 
+  document_keys(key_f6);   // no documents: F6 F6 goes on to save the first one
   document_keys(key_f6);
-  document_keys('1');
   ASSERT_TRUE(document_sequence_active());
   ASSERT_NE(std::string(text_editor.text), "ab");   // the placeholder is in the text
   walk_commands.clear_document_recall();

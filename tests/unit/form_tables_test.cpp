@@ -397,7 +397,7 @@ TEST(FormFields, QuestionPages) {
       EXPECT_EQ(f[k].data_row, f[0].data_row);
     }
     if (c.boxes) {
-      EXPECT_EQ(f[0].area, c.boxes == 3 ? 2 : 1);   // key sets "123", "12"
+      EXPECT_EQ(f[0].area, c.boxes == 3 ? 2 : keys_yes_no);   // key sets "123", Yes/No
     }
     const FieldDef& explain = f[c.boxes];
     EXPECT_EQ(field_type(explain), ft_text);

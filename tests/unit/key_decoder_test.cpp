@@ -195,6 +195,23 @@ TEST_F(decoder_fixture, fallback_prefix_types_function_keys) {
     EXPECT_EQ(decode(k.bytes), k.keys) << testing::PrintToString(k.bytes);
 }
 
+// A bracketed paste is typing: its line breaks (CR, LF, CR LF) are Enter, a tab is a
+// space, other control bytes and the fallback prefix are no keys, and characters are
+// decoded as typed; after its end the keys are keys again.
+TEST_F(decoder_fixture, bracketed_paste_is_typing) {
+  using keys = std::vector<uint32_t>;
+  using namespace std::string_literals;
+  EXPECT_EQ(decode("\e[200~a\r\nb\nc\rd\te\x01\x00" "1\x7f\xc3\xa9\e[201~"s),
+            (keys{'a', 13, 'b', 13, 'c', 13, 'd', ' ', 'e', '1', 0x82}));
+  EXPECT_EQ(decode("\x00" "1\e[A"s), (keys{0x3B00, 0x4800}));
+  // A paste split across reads, its end marker too.
+  c.keys.clear();
+  feed("\e[200~x\r");
+  feed("\ny\e[20");
+  feed("1~\r");
+  EXPECT_EQ(c.keys, (keys{'x', 13, 'y', 13}));
+}
+
 TEST(esc_delay, from_environment) {
   EXPECT_EQ(esc_delay_from_env(nullptr), esc_delay_default_ms);
   EXPECT_EQ(esc_delay_from_env("10"), 10);

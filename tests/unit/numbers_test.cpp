@@ -114,10 +114,12 @@ const FormatCase format_cases[] = {
     {-1234.567, 8, 2, 0, 0, 0, 0, "-1234.57", 0},
     {-1234567, 6, 0, 0, 0, 0, 0, "-1235K", 0},
     {999, 2, 0, 0, 0, 0, 0, "**", 1},          // not above 999: no thousands
-    // Typed in thousands.
-    {12400, 6, 0, 0, 0, 1, 0, "   12K", 0},
-    {12400, 6, 2, 0, 0, 1, 0, "   12K", 0},    // thousands ignore the decimals
-    {12400, 6, 0, 0, 1, 1, 0, "  +12K", 0},
+    // Typed in thousands: the full value, thousands only when it does not fit.
+    {12400, 6, 0, 0, 0, 1, 0, " 12400", 0},
+    {12400, 6, 2, 0, 0, 1, 0, " 12400", 0},    // too wide with decimals: they go first
+    {12400, 6, 0, 0, 1, 1, 0, "+12400", 0},
+    {1500, 7, 2, 0, 0, 1, 0, "1500.00", 0},
+    {12345678000.0, 10, 2, 0, 0, 1, 0, " 12345678K", 0},
     // Explicit sign; only a "+" is dropped to fit.
     {5.25, 6, 2, 0, 1, 0, 0, " +5.25", 0},
     {-5.25, 6, 2, 0, 1, 0, 0, " -5.25", 0},
@@ -135,10 +137,10 @@ const FormatCase format_cases[] = {
     {40, 6, 10, 0, 0, 0, 0, "     0", 0},      // rounds to zero: the zero text "0"
     {40, 6, 10, 1, 0, 0, 0, "", 0},            // ... or a blank one
     {1234567, 6, 11, 0, 0, 0, 0, " 1235K", 0},  // 1235000 needs thousands in width 6
-    // Rounding codes with K: up to 10 plain thousands, from 11 on rounding in K.
-    {12345, 6, 9, 0, 0, 1, 0, "   12K", 0},
-    {12345, 6, 10, 0, 0, 1, 0, "   12K", 0},
-    {1234567, 6, 11, 0, 0, 1, 0, " 1235K", 0},
+    // Rounding codes with K typed: the full value rounds as any other.
+    {12345, 6, 9, 0, 0, 1, 0, " 12350", 0},
+    {12345, 6, 10, 0, 0, 1, 0, " 12300", 0},
+    {185000, 8, 11, 0, 0, 1, 0, "  185000", 0},
     {1234567, 6, 12, 0, 0, 1, 0, " 1230K", 0},
     // An exact half goes away from zero, as the DOS-era libraries printed it.
     {2.5, 3, 0, 0, 0, 0, 0, "  3", 0},
@@ -146,7 +148,8 @@ const FormatCase format_cases[] = {
     {0.125, 5, 2, 0, 0, 0, 0, " 0.13", 0},
     {12345, 6, 9, 0, 0, 0, 0, " 12350", 0},
     {12450, 6, 10, 0, 0, 0, 0, " 12500", 0},
-    {2500, 4, 0, 0, 0, 1, 0, "  3K", 0},
+    {2500, 4, 0, 0, 0, 1, 0, "2500", 0},
+    {2500, 3, 0, 0, 0, 1, 0, " 3K", 0},      // too wide: thousands, half away
     {2.4999999, 3, 0, 0, 0, 0, 0, "  2", 0},   // below the half: down
     // Zero texts.
     {0, 6, 2, 0, 0, 0, 0, "  0.00", 0},
@@ -183,7 +186,7 @@ TEST_F(FormatNumber, WhatIsParsedFormatsBack) {
   char out[16];
   parse_number("  -12.6K", 8);
   format_number(number_value, out, 8, 0x00, 0x00);
-  EXPECT_STREQ(out, "    -13K");   // sign and K carried over from the typed text
+  EXPECT_STREQ(out, "  -12600");   // the sign carried over, the K read as its full value
   parse_number("1,500", 5);
   format_number(number_value, out, 5, 0x20, 0x00);
   EXPECT_STREQ(out, "1.00");      // junk: the comma ended the number, no padding

@@ -132,7 +132,7 @@ TEST_F(Editor, NumbersAreRewrittenByTheFormatterOnlyWhenTheyReadAsNumbers) {
     const char* kept;
   };
   const Case cases[] = {
-      {"thousands keep their K", ft_number, 6, 8, 0, "12k", 1, "     12K"},
+      {"a K is its full value", ft_number, 6, 8, 0, "12k", 1, "   12000"},
       {"plain amount", ft_number, 6, 8, 0, "1500", 1, "    1500"},
       {"decimals", ft_number, 0x26, 8, 0, "3.5", 1, "    3.50"},
       {"comma is not a number", ft_number, 6, 8, 0, "1,500", 0, "1,500"},

@@ -143,7 +143,7 @@ TEST_F(PageImage, FormatsByCode) {
       {11, 0, 0, 1, "x", "x"},
       {12, 0x05, 0, 10, "1234567", " 1,234,567"},
       {12, 0x05, 0, 10, "-1234.5", "  -1,234.5"},
-      {12, 0x05, 0, 10, "12K", "       12K"},
+      {12, 0x05, 0, 10, "12K", "    12,000"},        // an older report's K: its full value
       {12, 0x05, 0, 10, "0", "0"},                   // the print zero text stays
       {12, 0x05, 0, 7, "1234567", "1234567"},       // separated it would not fit
       {12, 0x05, 0, 10, "abc", "       abc"},
