@@ -194,6 +194,18 @@ void reflow_paragraph(int section, int line, LinePos* cursor) {
   if (cursor_off < 0) return;
   size_t i = 0;
   while (i + 1 < starts.size() && starts[i + 1] <= cursor_off) i++;
+  // The break took the space the cursor follows (typed as the line filled up): the word
+  // that comes next starts a line of its own, or it would run into the word before.
+  if (i + 1 == starts.size() && cursor_off > starts[i] + lengths[i]) {
+    int n = insert_line_after(section, lines[i]);
+    if (n >= 0) {
+      L(n).flags = L(lines[i]).flags & uint8_t(line_paragraph_end | line_attr_m | line_attr_c);
+      L(lines[i]).flags &= uint8_t(~line_paragraph_end);
+      cursor->line = n;
+      cursor->col = 0;
+      return;
+    }
+  }
   cursor->line = lines[i];
   cursor->col = std::min(cursor_off - starts[i], lengths[i]);
 }
