@@ -101,6 +101,25 @@ TEST_F(AddendumText, ASpaceThatFillsTheLineSeparatesTheWords) {
   }
 }
 
+// The window's head follows the typing: "Remaining Lines" rises as the empty section
+// gets its first character (its reserved line is no longer kept), drops with each new
+// line; the ruler in force shows each stop as it is typed into a ruler line.
+TEST_F(AddendumText, TheWindowHeadFollowsTheTyping) {
+  RunResult r = formedit("{F1}{Alt-A}{Enter}{dump}a{dump}{Enter}{dump}b{Enter}{dump}{Alt-I}{dump}"
+                         "{Right}{Right}L{dump}{Esc}{Esc}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 6);
+  ASSERT_GE(s.size(), 6u) << r.err;
+  const char* remaining[] = {"360", "361", "360", "359", "358", "358"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(s[i].text(12, 54, 20), std::string("Remaining Lines: ") + remaining[i]) << i << s[i].screen();
+  const std::string dot = "\u2219";
+  EXPECT_EQ(s[4].text(13, 1, 3), dot + dot + dot);
+  EXPECT_EQ(s[5].text(13, 1, 4), dot + dot + "L" + dot) << s[5].screen();
+  EXPECT_EQ(s[5].text(16, 1, 4), dot + dot + "L" + dot);   // the ruler line itself
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Leaving the Legal Description's addendum: its lines come back into the field joined by
 // single spaces, and the import is offered while the characters plus the lines stay
 // under the field's 249.
