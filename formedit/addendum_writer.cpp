@@ -45,6 +45,10 @@ void set_text(int k, const char* s, size_t n) {
 int line_being_edited = -1;
 void keep_line_text(const char* t) { set_text(line_being_edited, t, strlen(t)); }
 
+void show_remaining(int section) {
+  print_at(12, 54, 1, "Remaining Lines: %3d", remaining_lines(section));
+}
+
 int first_line_is_free(int k, int group) {
   for (int a = 0; addendum_sections[a].identity; a++)
     if (addendum_sections[a].group == group && addendum_sections[a].first_line == k) return 0;
@@ -194,6 +198,18 @@ void reflow_paragraph(int section, int line, LinePos* cursor) {
   if (cursor_off < 0) return;
   size_t i = 0;
   while (i + 1 < starts.size() && starts[i + 1] <= cursor_off) i++;
+  // The break took the space the cursor follows (typed as the line filled up): the word
+  // that comes next starts a line of its own, or it would run into the word before.
+  if (i + 1 == starts.size() && cursor_off > starts[i] + lengths[i]) {
+    int n = insert_line_after(section, lines[i]);
+    if (n >= 0) {
+      L(n).flags = L(lines[i]).flags & uint8_t(line_paragraph_end | line_attr_m | line_attr_c);
+      L(lines[i]).flags &= uint8_t(~line_paragraph_end);
+      cursor->line = n;
+      cursor->col = 0;
+      return;
+    }
+  }
   cursor->line = lines[i];
   cursor->col = std::min(cursor_off - starts[i], lengths[i]);
 }
@@ -546,7 +562,7 @@ void show_lines(void) {
     k = L(k).next;
   }
   put_text_n(13, 1, current_ruler(), 1, 78);
-  print_at(12, 54, 1, "Remaining Lines: %3d", remaining_lines(w.section));
+  show_remaining(w.section);
 }
 
 void draw_window(int section) {
@@ -612,6 +628,7 @@ uint16_t edit_ruler(void) {
   char* t = L(w.cur.line).text;
   for (;;) {
     put_text_n(row, 1, t, 7, ruler_chars);
+    put_text_n(13, 1, t, 1, ruler_chars);   // the ruler being edited is the one in force
     print_at(12, 5, 1, "Column: %2d", w.cur.col);
     set_cursor(row, 1 + w.cur.col);
     uint16_t key = get_key();
@@ -940,6 +957,11 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
   w.end_marked = 0;
   text_editor.mode = text_mode_addendum;
   text_addendum_key = aligned_key;
+  // The first character typed into an empty section frees its reserved line.
+  text_addendum_shown = [](const char* t) {
+    keep_line_text(t);
+    show_remaining(w.section);
+  };
   text_editor.window = window_box;
   text_editor.aligned = aligned_none;
   for (;;) {
@@ -1132,6 +1154,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
   text_editor.mode = text_mode_field;
   text_editor.aligned = aligned_none;
   text_addendum_key = nullptr;
+  text_addendum_shown = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ void (*text_field_addendum)(void) = nullptr;
 void (*text_field_overflow)(void) = nullptr;
 int (*text_help_topic)(void) = nullptr;
 int (*text_addendum_key)(uint16_t key) = nullptr;
+void (*text_addendum_shown)(const char* text) = nullptr;
 
 namespace {
 
@@ -545,6 +546,7 @@ void show_addendum_status(void) {
              colour_status);
     aligned_shown = 1;
   }
+  if (text_addendum_shown) text_addendum_shown(ed.text);
 }
 
 }  // namespace

@@ -128,3 +128,6 @@ extern int (*text_help_topic)(void);
 // Addendum mode: offered every printable key first (ruler lines, aligned typing); returns
 // 1 when it handled the key.
 extern int (*text_addendum_key)(uint16_t key);
+// Addendum mode: called before each key with the text as typed so far, so that the
+// window's counts follow the typing (null: nothing more is shown).
+extern void (*text_addendum_shown)(const char* text);

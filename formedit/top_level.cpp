@@ -114,6 +114,7 @@ void run_top_level(uint16_t first_key) {
         next = 0;
         cmd = key_shift_f1;
       }
+      int side_trip = 0;   // a walk started from the menu in the kept menu
       for (;;) {
         cmd = run_section_menu(cmd);
         if (walk.menu_first && is_section_key(cmd)) {
@@ -129,6 +130,7 @@ void run_top_level(uint16_t first_key) {
           walk.resume_field = -1;
           walk.resume_page = 0;
           cmd = run_form_walk(cmd, 1);
+          side_trip = walk.current_menu == kept_menu;
         }
         if (is_menu_leaving_key(cmd)) break;
       }
@@ -140,11 +142,14 @@ void run_top_level(uint16_t first_key) {
         next = cmd;
         continue;
       }
-      // Back at the kept position: the saved report names it, and F4 walks there.
-      walk.current_section = kept_section;
-      walk.current_page = kept_index;
-      walk.page_number = kept_page;
-      walk.start_field = kept_field;
+      // F4 goes back to the kept position. Any other way out keeps the page last used,
+      // which the saved report names: after a walk from the menu that is its page.
+      if (!side_trip || cmd == key_f4) {
+        walk.current_section = kept_section;
+        walk.current_page = kept_index;
+        walk.page_number = kept_page;
+        walk.start_field = kept_field;
+      }
       if (cmd == key_f4) {
         next = static_cast<uint8_t>(kept_section);
         walk.resume_page = kept_page;

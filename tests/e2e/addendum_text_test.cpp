@@ -66,6 +66,60 @@ TEST_F(AddendumText, TabOnALongLineMovesTheRestToTheNextLine) {
   EXPECT_NE(addendum_text().find("w11 w12 w13 w14 w15 w16 w17 end"), std::string::npos);
 }
 
+// A space typed as a line fills up ends the word: the next word starts the next line and
+// the paragraph keeps the two words apart, typed key by key or in one burst.
+TEST_F(AddendumText, ASpaceThatFillsTheLineSeparatesTheWords) {
+  const std::string full = seventeen_words() + " words";   // 77 characters, the line's room
+  ASSERT_EQ(full.size(), 77u);
+  struct Case {
+    std::string typed;
+    std::string first, second;   // rows 14 and 15 afterwards
+  } cases[] = {
+      {full + " next", full, "next"},
+      {full + "  next", full, " next"},
+      {seventeen_words() + " a the exterior", seventeen_words() + " a the", "exterior"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(report);
+    std::filesystem::remove(add + "/TEST.FRA");
+    RunResult r = formedit("{F1}{Alt-A}{Enter}" + c.typed + "{dump}{Ctrl-Home}{dump}{Esc}{Esc}{F3}Y",
+                           {"TEST.FRR", "create"});
+    const auto& s = snaps(r, 2);
+    ASSERT_GE(s.size(), 2u) << r.err;
+    const Snapshot& after = s[s.size() - 2];   // the cursor back on the first line
+    for (const Snapshot* shot : {&s[s.size() - 3], &after}) {
+      EXPECT_EQ(trim(shot->text(14, 1, 78)), c.first) << shot->screen();
+      int n = int(c.second.size());
+      EXPECT_EQ(shot->text(15, 1, n), c.second) << shot->screen();
+      EXPECT_TRUE(shot->at(15, 1 + n) == U' ' || shot->at(15, 1 + n) == U'_');
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string saved = addendum_text();
+    EXPECT_EQ(saved.find("wordsnext"), std::string::npos);
+    EXPECT_EQ(saved.find("theexterior"), std::string::npos);
+  }
+}
+
+// The window's head follows the typing: "Remaining Lines" rises as the empty section
+// gets its first character (its reserved line is no longer kept), drops with each new
+// line; the ruler in force shows each stop as it is typed into a ruler line.
+TEST_F(AddendumText, TheWindowHeadFollowsTheTyping) {
+  RunResult r = formedit("{F1}{Alt-A}{Enter}{dump}a{dump}{Enter}{dump}b{Enter}{dump}{Alt-I}{dump}"
+                         "{Right}{Right}L{dump}{Esc}{Esc}{F3}Y",
+                         {"TEST.FRR", "create"});
+  const auto& s = snaps(r, 6);
+  ASSERT_GE(s.size(), 6u) << r.err;
+  const char* remaining[] = {"360", "361", "360", "359", "358", "358"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(s[i].text(12, 54, 20), std::string("Remaining Lines: ") + remaining[i]) << i << s[i].screen();
+  const std::string dot = "\u2219";
+  EXPECT_EQ(s[4].text(13, 1, 3), dot + dot + dot);
+  EXPECT_EQ(s[5].text(13, 1, 4), dot + dot + "L" + dot) << s[5].screen();
+  EXPECT_EQ(s[5].text(16, 1, 4), dot + dot + "L" + dot);   // the ruler line itself
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Leaving the Legal Description's addendum: its lines come back into the field joined by
 // single spaces, and the import is offered while the characters plus the lines stay
 // under the field's 249.

@@ -214,6 +214,36 @@ TEST_F(Walk, F4FromAMenuWalkGoesBackToTheKeptPosition) {
   EXPECT_EQ(indicator(s[2]), "AB-1-1");   // outside menu mode F4 stays in the field
 }
 
+// The report keeps the page last used, also when it was reached from the section menu
+// (a side trip only for F4): after Alt-P, or F3, the report opens there again.
+TEST_F(Walk, TheReportReopensAtThePageLastUsed) {
+  struct Case {
+    std::string start;      // keys of a first run that leave the report at a page
+    std::string opened;     // where the report opens after that run
+    std::string keys;       // the second run, ending with an exit key
+    std::string reopened;   // where it opens after the second run
+  } cases[] = {
+      {"{F1}{PgDn}b{F3}Y", "BB-1-18", "{F1}k{F1}{Alt-P}", "BK-1-1"},
+      {"{F1}{PgDn}k{F3}Y", "BK-1-1", "{F1}b{F1}{Alt-P}", "BB-1-18"},
+      {"{F1}q{F3}Y", "AQ-1-1", "{F1}a{F3}Y", "AA-1-1"},
+      {"{F1}q{F3}Y", "AQ-1-1", "{F1}a{F1}{Alt-P}", "AA-1-1"},
+      {"{F1}q{F3}Y", "AQ-1-1", "{F1}a{F1}{F4}{F3}Y", "AQ-1-1"},   // F4 went back
+      {"{F1}q{F3}Y", "AQ-1-1", "{F1}{Alt-P}", "AQ-1-1"},          // no page in between
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + " then " + c.keys);
+    std::remove(report.c_str());
+    ASSERT_EQ(formedit(c.start, {"TEST.FRR", "create"}).exit_code, 0);
+    RunResult r = formedit("{dump}" + c.keys);
+    ASSERT_GE(snaps(r, 1).size(), 1u);
+    EXPECT_EQ(indicator(r.snapshots[0]), c.opened) << r.snapshots[0].screen();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    r = formedit("{dump}{F3}Y");
+    ASSERT_GE(snaps(r, 1).size(), 1u);
+    EXPECT_EQ(indicator(r.snapshots[0]), c.reopened) << r.snapshots[0].screen();
+  }
+}
+
 // The automatic save counts page displays from the interval down: with an interval of 3
 // the first save comes with the fourth page display, the next with the seventh.
 TEST_F(Walk, AutomaticSaveCountsPageDisplays) {
