@@ -1246,7 +1246,8 @@ void keep_reference(const FieldDef& f, int section, const char* reference) {
 }
 
 // Makes the page of the section's field current with its fields when the current menu
-// shows it, else the menu's first page. The field's index there, or -1.
+// shows it; otherwise the walk stays where it was (the user's last page, which is also
+// where the report reopens). The field's index there, or -1.
 int take_section_page(int section) {
   char letter = 0, key = 0;
   int page_digit = 0, field = 0, page = 0, index = -1;
@@ -1260,6 +1261,7 @@ int take_section_page(int section) {
       index = field - 1;
     }
   }
+  if (index < 0) return -1;
   walk.current_page = page;
   walk.current_section = walk.pages[page].section_key;
   walk.page_number = page - first_page_of(static_cast<uint8_t>(walk.current_section));

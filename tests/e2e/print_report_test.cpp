@@ -115,7 +115,7 @@ TEST_F(PrintReport, AltPReturnPrintsTheWholeReportAndF3GoesBackToFormedit) {
       {"*** MAIN PRINT-MENU [2000 Form] ***", 0},
       {"Printed to C:\\KAVIR\\DAT\\TEST.TXT", 14},
       {"Loading Previous Program...", 23},
-      {"Residential Appraisal Field Review Report", 0},   // formedit's page walk again
+      {"BO-1-1", 0},   // formedit again, on the page used last before printing: the photo page
       {"Loading File Selector...", 23},
       {"Reports in C:\\KAVIR\\DAT\\", -1},
   };
@@ -134,7 +134,7 @@ TEST_F(PrintReport, AltPReturnPrintsTheWholeReportAndF3GoesBackToFormedit) {
       EXPECT_EQ(s.text(14, 3, int(note.size())), note) << s.screen();
       EXPECT_TRUE(s.contains("1 Text file / Sheet feeder / Plain paper")) << s.screen();
     }
-    if (std::string(step.text).rfind("Residential", 0) == 0) {
+    if (std::string(step.text) == "BO-1-1") {
       EXPECT_EQ(s.text(0, 76, 4), "TEST") << s.screen();   // the same report
     }
   }
