@@ -375,6 +375,11 @@ void print_list(int argc, char** argv, const char* list_path) {
   end_list();
 }
 
+// The position formedit saved, written back unchanged when formprint saves the report.
+void keep_read_position(ReportPosition* now) {
+  *now = ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page};
+}
+
 }  // namespace
 
 void exit_for_program(const char* command) {
@@ -401,6 +406,8 @@ int main(int argc, char** argv) {
   install_page_image();
   install_printer_services();
   install_menu_services(exit_for_program);
+  // formprint saves the report only for the print queue: it keeps formedit's position.
+  set_report_position_hooks(nullptr, keep_read_position);
   char unwired[80];
   if (first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) {
     char text[120];

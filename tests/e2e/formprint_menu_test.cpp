@@ -226,11 +226,21 @@ TEST_F(FormprintMenu, BuildAPakWritesThePagesInFileOrder) {
 TEST_F(FormprintMenu, QueuingRunsTheQueuePakOnce) {
   write_file(pak + "2000-Q.PAK", pak_of({"T queue\nN 1 1 0 0 1\nE C:\\KAVIR\\DAT\\Q.TXT queued\n*"}));
   write_file(pak + "2000-A.PAK", pak_of({block("Page one", "hello"), block("Page two", "again")}));
+  // formedit left the report on the invoice (Menu B, section K): the queue's save keeps it.
+  poke_byte(dat + "TEST.FRR", 18, 1);
+  poke_byte(dat + "TEST.FRR", 19, 'K');
+  poke_byte(dat + "TEST.FRR", 20, 1);
   RunResult r = formprint({"TEST.FRR"}, "SQ{Esc}{dump}3" + idle + "{F3}Y");
   expect_left(r);
   EXPECT_EQ(read_file(dat + "Q.TXT"), "queued\r\n");
   EXPECT_FALSE(file_exists(out));
   EXPECT_EQ(r.snapshots[0].find("Q ON"), std::make_pair(3, 51));
+  std::vector<uint8_t> saved = read_bytes(dat + "TEST.FRR");
+  ASSERT_GT(saved.size(), 128u);
+  EXPECT_EQ(text_at(saved, 33).substr(0, 2), "Q~") << "saved with the queue's state line";
+  EXPECT_EQ(saved[18], 1);
+  EXPECT_EQ(saved[19], 'K');
+  EXPECT_EQ(saved[20], 1);
 }
 
 // A PAK that runs a program by leaving formprint: the program becomes the next command,
