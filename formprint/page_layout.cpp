@@ -26,7 +26,6 @@ PageTableEntry page[page_table_size];
 namespace {
 
 constexpr int last_col = 102;
-constexpr int last_row = 84;
 constexpr int entries_max = 400;
 constexpr int backdrop_max = 300;
 
