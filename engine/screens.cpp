@@ -511,6 +511,12 @@ void stream_over_file(ReportStream* s, int handle) {
   s->buffer = scratch_area;
 }
 
+void stream_into_image(ReportStream* s) {
+  *s = ReportStream{};
+  s->handle = stream_into_memory;
+  s->buffer = scratch_area;
+}
+
 void stream_over_memory(ReportStream* s, const uint8_t* data, size_t size) {
   *s = ReportStream{};
   s->handle = -1;
@@ -545,6 +551,18 @@ int stream_read(ReportStream* s, void* out, size_t count) {
 
 int stream_flush(ReportStream* s) {
   if (s->fill == 0 || s->failed) return !s->failed;
+  if (s->handle == stream_into_memory) {
+    uint8_t* grown = static_cast<uint8_t*>(realloc(s->image, s->image_size + s->fill));
+    if (!grown) {
+      s->failed = 1;
+      return 0;
+    }
+    memcpy(grown + s->image_size, s->buffer, s->fill);
+    s->image = grown;
+    s->image_size += s->fill;
+    s->fill = 0;
+    return 1;
+  }
   uint8_t ok = 0;
   long n = file_write(&ok, s->handle, s->buffer, unsigned(s->fill));
   if (!ok || n != long(s->fill)) s->failed = 1;

@@ -26,6 +26,9 @@ enum dos_resolve_flags : unsigned {
 // 0, or the negated DOS error: -15 unmapped drive, -3 a directory on the way missing
 // or a name holding a character DOS refuses.
 long dos_resolve(const char* path, dos_path* out, unsigned flags = 0);
+// Forgets the directories resolved so far (after a directory changed or another
+// program ran).
+void dos_forget_resolved(void);
 std::string dos_host_dir(const dos_path& p);   // host path of the directory holding name
 std::string dos_host_file(const dos_path& p);  // host path of the target itself
 // The host directory of the current directory of drive (0 = A); empty when unmapped.

@@ -1,7 +1,7 @@
 # The Debian packages the suite needs, in one list for start.sh, test.sh and CI, and the
 # function that installs the missing ones. Sourced, not run.
 build_packages=(cmake ninja-build g++ nlohmann-json3-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 poppler-utils)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 poppler-utils nano)
 # The fuzz targets are built with clang.
 fuzz_packages=(clang libclang-rt-14-dev)
 
