@@ -227,7 +227,7 @@ int build_report_image(uint8_t** image, size_t* size) {
   ReportHeader header;
   build_header(&header);
   ReportStream out;
-  stream_into_image(&out);
+  stream_into_image(&out, report_size());
   int built = stream_write(&out, &header, sizeof header) && stream_put(&out, report_eof_mark);
   out.summing = 1;
   for (int s = 0; built && load_table[s].fields; s++) {
