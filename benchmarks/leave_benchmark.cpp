@@ -1,9 +1,10 @@
 // Open, paint and leave: formedit opening an untouched report of about 30 KB in an
 // 80 x 25 pseudo-terminal, painting its first page and leaving at once (F3, Y), against
-// nano opening a file of the same size and quitting (Ctrl-X), the two run alternately;
-// also the first and the last run of formedit's exit after a change (a key typed).
+// nano opening a file of the same size and quitting (Ctrl-X), the two run alternately.
+// Fails when the leave rewrote the untouched report.
 //
 //   leave_benchmark FORMEDIT KAVIR [rounds]     (default 40; nano on the PATH)
+//   LEAVE_TRACE=1 also prints, per run, when the program was ready for keys and when it ended.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,7 @@ double run_in_pty(const std::vector<std::string>& argv, const std::vector<std::s
     total += size_t(n);
     if (!typed) seen.append(buf, size_t(n));
     if (!typed && seen.find(ready) != std::string::npos) {
+      if (getenv("LEAVE_TRACE")) fprintf(stderr, "%s: ready after %.0f us\n", argv[0].c_str(), now_us() - start);
       if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) break;
       typed = true;
     }
@@ -73,6 +75,7 @@ double run_in_pty(const std::vector<std::string>& argv, const std::vector<std::s
   int status = 0;
   waitpid(pid, &status, 0);
   double t = now_us() - start;
+  if (getenv("LEAVE_TRACE")) fprintf(stderr, "%s: ended after %.0f us\n", argv[0].c_str(), t);
   close(master);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "%s ended with status %d\n", argv[0].c_str(), status);
