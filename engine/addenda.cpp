@@ -62,8 +62,17 @@ void clear_line(AddendumLine& l) {
 }
 
 void count_free_lines(int group) {
+  // The group's first lines marked once, not looked up for every line of the pool.
+  bool first[line_pool_size] = {};
+  for (int a = 0; addendum_sections[a].identity; a++) {
+    int k = addendum_sections[a].first_line;
+    if (addendum_sections[a].group == group && k >= 0 && k < line_pool_size) first[k] = true;
+  }
   free_line_count = 0;
-  for (int k = 0; k < line_pool_size; k++) free_line_count += line_is_free(k, group);
+  for (int k = 0; k < line_pool_size; k++) {
+    const AddendumLine& l = pool_line(k);
+    free_line_count += l.previous == -1 && l.next == -1 && !first[k];
+  }
 }
 
 // The group's block through its slot of the addendum swap file.
@@ -466,8 +475,8 @@ int save_addenda(void) {
   for (int i = 0; addendum_sections[i].identity && !any_text; i++) any_text = section_text(i) != -1;
   if (!any_text) {
     // An addendum file without any text is not kept at all.
-    file_delete(&ok, path);
-    saved = dos_get_attr(path) < 0;
+    long r = dos_delete(path);
+    saved = r == 0 || r == -dos_err_file_not_found || dos_get_attr(path) < 0;
   } else {
     long h = file_create(&ok, temp);
     if (ok) {

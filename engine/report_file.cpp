@@ -226,32 +226,89 @@ void build_header(ReportHeader* h) {
   h->carried_value = loaded_header.carried_value;
 }
 
-// Writes the report into a new file at temp; 1 when it is complete and on the disk.
-int write_report_file(const char* temp) {
-  uint8_t ok = 0;
-  long h = file_create(&ok, temp);
-  if (!ok) return 0;
-  int handle = int(h);
+// The whole report file as save_report writes it, built in memory: the header, the mark,
+// every value and the check byte in its place. 1 when built (*image malloc'd).
+int build_report_image(uint8_t** image, size_t* size) {
   ReportHeader header;
   build_header(&header);
   ReportStream out;
-  stream_over_file(&out, handle);
-  int written = stream_write(&out, &header, sizeof header) && stream_put(&out, report_eof_mark);
+  stream_into_image(&out, report_size());
+  int built = stream_write(&out, &header, sizeof header) && stream_put(&out, report_eof_mark);
   out.summing = 1;
-  for (int s = 0; written && load_table[s].fields; s++) {
+  for (int s = 0; built && load_table[s].fields; s++) {
     print_at(24, 11, 5, "%3d", s);
-    written = write_screen_values(&out, load_table[s].fields, s, 0);
+    built = write_screen_values(&out, load_table[s].fields, s, 0);
   }
-  written = written && stream_flush(&out);
-  if (written) {
-    uint8_t check = check_byte_of(out.sum);
-    file_seek(&ok, handle, offsetof(ReportHeader, check), 0);
-    written = ok && file_write(&ok, handle, &check, 1) == 1 && ok;
+  built = built && stream_flush(&out);
+  if (!built) {
+    free(out.image);
+    return 0;
   }
-  written = written && dos_commit(handle) == 0;
-  close_handle(handle);
-  if (!written) delete_file(temp);
-  return written;
+  out.image[offsetof(ReportHeader, check)] = check_byte_of(out.sum);
+  *image = out.image;
+  *size = out.image_size;
+  return 1;
+}
+
+// Writes image into a new file at temp in one piece and flushes it to the disk; the
+// handle, still open (read-write, so that it can carry the report's lock), or -1 when
+// the file could not be made whole (it is deleted).
+long write_report_file(const char* temp, const uint8_t* image, size_t size) {
+  uint8_t ok = 0;
+  long h = file_create(&ok, temp);
+  if (!ok) return -1;
+  int written = file_write(&ok, int(h), image, unsigned(size)) == long(size) && ok &&
+                dos_commit(int(h)) == 0;
+  if (written) return h;
+  close_handle(int(h));
+  delete_file(temp);
+  return -1;
+}
+
+// The bytes of the report under its name as this process last read or wrote them, so
+// that a save that would write the very same bytes writes nothing. Null when there is
+// no such file. Trusted only while the file is in the state it was in then (same
+// inode, size and time); otherwise it is read again to compare.
+uint8_t* disk_image = nullptr;
+size_t disk_image_size = 0;
+int disk_image_known = 0;
+char disk_image_path[80];     // the path the image is of
+dos_file_stamp disk_image_stamp;   // the file's state when the image was taken
+int report_lock_wanted = 0;   // lock_report asked for it: a new report is locked at its first save
+
+void forget_disk_image(void) {
+  free(disk_image);
+  disk_image = nullptr;
+  disk_image_size = 0;
+  disk_image_known = 0;
+}
+
+// The file at path into disk_image (known, and null when there is no such file or it
+// cannot be read whole).
+void learn_disk_image(const char* path) {
+  forget_disk_image();
+  disk_image_known = 1;
+  snprintf(disk_image_path, sizeof disk_image_path, "%s", path);
+  dos_stamp(path, &disk_image_stamp);
+  long h = dos_open(path, dos_open_read);
+  if (h < 0) return;
+  long size = dos_seek(int(h), 0, 2);
+  if (size > 0 && size <= 0x7FFFFFFL && dos_seek(int(h), 0, 0) == 0) {
+    uint8_t* bytes = static_cast<uint8_t*>(malloc(size_t(size)));
+    long got = 0;
+    while (bytes && got < size) {
+      long n = dos_read(int(h), bytes + got, unsigned(size - got));
+      if (n <= 0) break;
+      got += n;
+    }
+    if (bytes && got == size) {
+      disk_image = bytes;
+      disk_image_size = size_t(size);
+    } else {
+      free(bytes);
+    }
+  }
+  dos_close(int(h));
 }
 
 }  // namespace
@@ -299,14 +356,43 @@ void build_kept_path(char* out, const char* path) {
 
 namespace {
 
-// The previous report becomes the backup: copied under the backup's temporary name,
-// flushed, then put in the backup's place, so that the old backup stays whole until
-// then. 0 when the copy could not be made (the old backup is left as it was).
+// The previous report becomes the backup: its file takes the backup's name as a second
+// name, in one step, so that the old backup stays whole until then and no byte is
+// copied; where the filesystem has no such names it is copied under the backup's
+// temporary name, flushed and put in place. 1 kept (or no report to keep), 0 not.
 int keep_backup(const char* report_path) {
-  if (!file_exists(report_path)) return 1;
   char backup[80];
   build_backup_path(backup, report_path);
+  long r = dos_keep_as(report_path, backup);
+  if (r == 0 || r == -dos_err_file_not_found) return 1;
+  if (r != -dos_err_invalid_function) return 0;
   return copy_whole_file(report_path, backup);
+}
+
+// Whether the disk has room for a backup of size bytes besides a new report of the same
+// size: a backup is kept only where it would have fitted as a copy, so that it never
+// takes the room the new report or the addendum file needs.
+int room_for_backup(const char* report_path, uint32_t free_needed) {
+  uint32_t free_bytes = free_disk_bytes(static_cast<unsigned char>(report_path[0]));
+  return free_bytes == free_disk_unknown || free_bytes >= free_needed;
+}
+
+// A save that writes nothing still leaves a backup when there is none yet: the report
+// as it is then is the one this session would have replaced.
+int keep_missing_backup(const char* report_path, size_t size) {
+  char backup[80];
+  build_backup_path(backup, report_path);
+  if (file_exists(backup)) return 1;
+  return room_for_backup(report_path, uint32_t(2 * size)) && copy_whole_file(report_path, backup);
+}
+
+void say_backup_skipped(const char* path) {
+  char backup[80], text[80];
+  build_backup_path(backup, path);
+  const char* name = strrchr(backup, '\\');
+  snprintf(text, sizeof text, "Report Saved Without Its Backup: %.12s Could Not Be Written.",
+           name ? name + 1 : backup);
+  show_status(text);
 }
 
 int save_report_file(const char* path, int final_save, int with_backup) {
@@ -322,45 +408,80 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     put_text(24, 0, blank_76, 11);
     if (key == 'A') return 0;
   }
+  uint8_t* image = nullptr;
+  size_t size = 0;
+  if (!build_report_image(&image, &size)) return 1;
+  dos_file_stamp now;
+  dos_stamp(path, &now);
+  if (!disk_image_known || strcmp(disk_image_path, path) != 0 ||
+      memcmp(&now, &disk_image_stamp, sizeof now) != 0)
+    learn_disk_image(path);
+  if (disk_image && disk_image_size == size && memcmp(disk_image, image, size) == 0) {
+    // The file under the report's name is this very report already.
+    free(image);
+    if (with_backup && !keep_missing_backup(path, size)) say_backup_skipped(path);
+    if (final_save) unload_all_screens();
+    return 0;
+  }
   char temp[80];
   build_temp_path(temp, path);
-  if (!write_report_file(temp)) return 1;
-  // Without a backup copy the save still goes on: the new report matters more, and the
-  // old backup is still whole. The user is told once the report is in place.
-  int keep_unreadable = unreadable_kept_path[0] != 0;
-  int backup_skipped = with_backup && !keep_unreadable && !keep_backup(path);
-  // A report open for editing stays locked: the new file is locked before it takes the
-  // old one's place, so that the file under the report's name is locked at every moment.
-  long new_lock = -1;
-  if (report_lock_handle >= 0 && (new_lock = open_locked(temp)) < 0) {
-    delete_file(temp);
+  long written = write_report_file(temp, image, size);
+  if (written < 0) {
+    free(image);
     return 1;
   }
+  // A report open for editing stays locked: the new file is locked (through the handle
+  // that wrote it) before it takes the old one's place, so that the file under the
+  // report's name is locked at every moment.
+  int new_lock = int(written);
+  if (report_lock_handle >= 0 || report_lock_wanted) {
+    if (dos_lock(new_lock, work_lock_offset, 1) == -dos_err_lock_violation) {
+      close_handle(new_lock);
+      delete_file(temp);
+      free(image);
+      return 1;
+    }
+  } else {
+    close_handle(new_lock);
+    new_lock = -1;
+  }
+  // Without a backup the save still goes on: the new report matters more, and the old
+  // backup is still whole. The user is told once the report is in place.
+  // The backup holds on to the old report's room (the new one is on the disk already).
+  // An unreadable file gets no backup: it is kept whole under its own name instead.
+  int keep_unreadable = unreadable_kept_path[0] != 0;
+  int backup_skipped =
+      with_backup && !keep_unreadable && disk_image &&
+      (!room_for_backup(path, uint32_t(disk_image_size)) || !keep_backup(path));
   // The unreadable file goes aside first; should the save stop after that, it is under
   // the name the user was given and the new report is whole under its temporary name.
   if (keep_unreadable && file_exists(path) && dos_replace(path, unreadable_kept_path) != 0) {
-    if (new_lock >= 0) dos_close(int(new_lock));
+    if (new_lock >= 0) close_handle(new_lock);
     delete_file(temp);
+    free(image);
     return 1;
   }
   if (dos_replace(temp, path) != 0) {
-    if (new_lock >= 0) dos_close(int(new_lock));
+    if (new_lock >= 0) close_handle(new_lock);
     delete_file(temp);
+    free(image);
+    // The backup may now be the report's own file under a second name: what lies under
+    // the report's name is unchanged, so it is read again before the next comparison.
+    forget_disk_image();
     return 1;
   }
   unreadable_kept_path[0] = 0;
   if (new_lock >= 0) {
-    dos_close(report_lock_handle);
-    report_lock_handle = int(new_lock);
+    if (report_lock_handle >= 0) dos_close(report_lock_handle);
+    report_lock_handle = new_lock;
   }
-  if (backup_skipped) {
-    char backup[80], text[80];
-    build_backup_path(backup, path);
-    const char* name = strrchr(backup, '\\');
-    snprintf(text, sizeof text, "Report Saved Without Its Backup: %.12s Could Not Be Written.",
-             name ? name + 1 : backup);
-    show_status(text);
-  }
+  forget_disk_image();
+  disk_image = image;
+  disk_image_size = size;
+  disk_image_known = 1;
+  snprintf(disk_image_path, sizeof disk_image_path, "%s", path);
+  dos_stamp(path, &disk_image_stamp);
+  if (backup_skipped) say_backup_skipped(path);
   // The final save lets go of the field buffers; the values stay where unloading puts
   // them, so that nothing is lost if the program goes on after all.
   if (final_save) unload_all_screens();
@@ -574,6 +695,7 @@ int save_report_with_backup(const char* path, int final_save) {
 // The lock of a report open for editing
 
 int lock_report(const char* path) {
+  report_lock_wanted = 1;
   if (report_lock_handle >= 0) return 1;
   long h = open_locked(path);
   if (h == -1) return 0;

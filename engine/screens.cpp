@@ -520,6 +520,15 @@ void stream_limit(ReportStream* s, size_t limit) {
   if (s->handle >= 0) s->size = limit;
 }
 
+void stream_into_image(ReportStream* s, size_t expected) {
+  *s = ReportStream{};
+  s->handle = stream_into_memory;
+  s->buffer = scratch_area;
+  s->image = static_cast<uint8_t*>(malloc(expected ? expected : 1));
+  if (!s->image) s->failed = 1;
+  s->image_capacity = s->image ? expected : 0;
+}
+
 void stream_over_memory(ReportStream* s, const uint8_t* data, size_t size) {
   *s = ReportStream{};
   s->handle = -1;
@@ -554,6 +563,22 @@ int stream_read(ReportStream* s, void* out, size_t count) {
 
 int stream_flush(ReportStream* s) {
   if (s->fill == 0 || s->failed) return !s->failed;
+  if (s->handle == stream_into_memory) {
+    if (s->image_size + s->fill > s->image_capacity) {
+      size_t capacity = 2 * (s->image_size + s->fill);
+      uint8_t* grown = static_cast<uint8_t*>(realloc(s->image, capacity));
+      if (!grown) {
+        s->failed = 1;
+        return 0;
+      }
+      s->image = grown;
+      s->image_capacity = capacity;
+    }
+    memcpy(s->image + s->image_size, s->buffer, s->fill);
+    s->image_size += s->fill;
+    s->fill = 0;
+    return 1;
+  }
   uint8_t ok = 0;
   long n = file_write(&ok, s->handle, s->buffer, unsigned(s->fill));
   if (!ok || n != long(s->fill)) s->failed = 1;
@@ -571,8 +596,34 @@ int stream_put(ReportStream* s, uint8_t byte) {
 
 int stream_write(ReportStream* s, const void* data, size_t count) {
   const uint8_t* d = static_cast<const uint8_t*>(data);
-  for (size_t k = 0; k < count; k++)
-    if (!stream_put(s, d[k])) return 0;
+  while (count > 0) {
+    if (s->failed) return 0;
+    if (s->fill >= size_t(scratch_size) && !stream_flush(s)) return 0;
+    size_t n = size_t(scratch_size) - s->fill;
+    if (n > count) n = count;
+    memcpy(s->buffer + s->fill, d, n);
+    if (s->summing) {
+      // The same sum as check_sum_add byte by byte (it is taken modulo 256), eight bytes
+      // at a time: a byte's remainder is its low three bits, less 8 when it is negative
+      // and those bits are not all 0.
+      unsigned sum = s->sum;
+      size_t k = 0;
+      constexpr uint64_t ones = 0x0101010101010101ULL;
+      for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        memcpy(&w, d + k, 8);
+        uint64_t low = w & (7 * ones);
+        uint64_t negative = (w >> 7) & ones;
+        uint64_t nonzero = ((low + 0x7F * ones) >> 7) & ones;
+        sum += unsigned((low * ones) >> 56) - 8 * unsigned(((negative & nonzero) * ones) >> 56);
+      }
+      for (; k < n; k++) sum += uint8_t(int8_t(d[k]) % 8);
+      s->sum = uint8_t(sum);
+    }
+    s->fill += n;
+    d += n;
+    count -= n;
+  }
   return 1;
 }
 

@@ -78,11 +78,17 @@ struct ReportStream {
   int failed;               // end of the stream reached, or a write failed
   ConversionNode* insert;   // reading: fields to supply empty
   int field_counter;        // reading: fields read or supplied so far
+  uint8_t* image;           // writing into memory: the bytes so far (malloc'd)
+  size_t image_size, image_capacity;
 };
+constexpr int stream_into_memory = -2;   // the handle of a stream that writes to memory
 void stream_over_file(ReportStream* s, int handle);
 // A stream over a file reads at most limit bytes from here on (the size a file of its
 // kind can have): what lies beyond is never read.
 void stream_limit(ReportStream* s, size_t limit);
+// A stream that writes into memory, room for expected bytes made at once: everything
+// put goes into s->image once flushed; the caller frees it.
+void stream_into_image(ReportStream* s, size_t expected);
 void stream_over_memory(ReportStream* s, const uint8_t* data, size_t size);
 int stream_get(ReportStream* s, uint8_t* byte);   // 0 at the end
 int stream_read(ReportStream* s, void* out, size_t count);   // 1 when all were there

@@ -538,9 +538,11 @@ void draw_entries(const char* path, const ListLayout& l, int first, int count) {
     print_at(row + 1, l.left + 7, 11, "%-20.20s %-17.17s %-7.7s %-14.14s", "----", "------", "-----", "---");
     row += 2;
   }
+  DocScan scan;
+  int open = open_doc_scan(&scan, path, first + 1);
   for (int d = first; d < count && d < first + l.per_page; ++d) {
     print_at(row, l.left + 2, 11, "%3d:", d + 1);
-    char** strings = read_doc(path, d + 1);
+    char** strings = open ? next_doc(&scan) : nullptr;
     int line = 0;
     if (strings && l.address) {
       const char* s[4] = {"", "", "", ""};
@@ -556,6 +558,7 @@ void draw_entries(const char* path, const ListLayout& l, int first, int count) {
     free_doc(strings);
     row += l.lines;
   }
+  close_doc_scan(&scan);
 }
 
 // A one-line entry in a box: returns 1 with the text, 0 after Esc.
@@ -587,23 +590,6 @@ int read_find_text(char* text, int size) {
   }
   restore_window(b);
   return result;
-}
-
-// The first document after `after` (0-based) whose strings hold the text, or -1.
-int find_document(const char* path, const char* find, int after, int count) {
-  for (int d = after + 1; d < count; ++d) {
-    print_at(24, 50, 9, "Searching...(%3d)", d + 1);
-    char** strings = read_doc(path, d + 1);
-    int hit = 0;
-    for (char** s = strings; s && *s && !hit; ++s) hit = document_string_matches(*s, find);
-    free_doc(strings);
-    if (hit) {
-      put_repeat(24, 50, 22, ' ', 11);
-      return d;
-    }
-  }
-  put_repeat(24, 50, 22, ' ', 11);
-  return -1;
 }
 
 void print_documents(const char* path) {
@@ -641,6 +627,26 @@ void progress_box(const char* text) {
 }
 
 }  // namespace
+
+int find_document(const char* path, const char* find, int after, int count) {
+  DocScan scan;
+  int open = open_doc_scan(&scan, path, after + 2);
+  for (int d = after + 1; d < count; ++d) {
+    print_at(24, 50, 9, "Searching...(%3d)", d + 1);
+    char** strings = open ? next_doc(&scan) : nullptr;
+    int hit = 0;
+    for (char** s = strings; s && *s && !hit; ++s) hit = document_string_matches(*s, find);
+    free_doc(strings);
+    if (hit) {
+      close_doc_scan(&scan);
+      put_repeat(24, 50, 22, ' ', 11);
+      return d;
+    }
+  }
+  close_doc_scan(&scan);
+  put_repeat(24, 50, 22, ' ', 11);
+  return -1;
+}
 
 // ---------------------------------------------------------------------------------------
 

@@ -45,6 +45,10 @@ int document_count(const char* path);
 int parse_document_numbers(const char* list, int limit, int* numbers, int max);
 // Whether a document string holds the find text, upper-cased both.
 int document_string_matches(const char* string, const char* find);
+// The first document after `after` (0-based) of the file's count whose strings hold the
+// find text, or -1; the file is read once, from that document on. Shows
+// "Searching...(%3d)" at (24,50) as it goes.
+int find_document(const char* path, const char* find, int after, int count);
 
 // The number last recalled into the fields "AA-1-3", "AA-1-11" and "AQ-1-1" (0 none).
 extern int last_recalled_document[3];

@@ -174,37 +174,70 @@ void build_document_path(char* out, const char* field_identity) {
 
 void build_scrap_path(char* out) { build_docpath_file(out, "SCRAP"); }
 
-char** read_doc(const char* path, int number) {
-  long h = dos_open(path, dos_open_read);
-  if (h < 0) return nullptr;
-  int handle = int(h);
-  DocumentHeader head;
-  if (!read_header(handle, &head) || number < 1 || number - 1 >= head.count) {
-    dos_close(handle);
-    return nullptr;
-  }
-  static DocReader in;
-  start_reader(&in, handle);
-  for (int skip = number - 1; skip > 0;) {
-    int c = got(&in);
-    if (c < 0) break;
-    if (c == document_end_mark) --skip;
-  }
+namespace {
+
+// The one reader of the open scan (a scan reads one file at a time).
+DocReader scan_reader;
+
+// The strings of the document the reader is at, up to and past its end mark.
+char** read_strings(DocReader* in) {
   char** strings =
       static_cast<char**>(alloc_for_page(sizeof(char*) * (max_document_strings + 1)));
   int count = 0;
   static char text[max_document_string + 1];
-  for (int c = got(&in); count < max_document_strings && c >= 0 && c != document_end_mark;) {
+  int c = got(in);
+  for (; count < max_document_strings && c >= 0 && c != document_end_mark;) {
     int length = 0;
-    for (; c > 0 && c != document_end_mark; c = got(&in))
+    for (; c > 0 && c != document_end_mark; c = got(in))
       if (length < max_document_string) text[length++] = char(c);
     text[length] = 0;
     strings[count] = static_cast<char*>(alloc_for_page(size_t(length) + 1));
     memcpy(strings[count++], text, size_t(length) + 1);
-    if (c == 0) c = got(&in);   // past the terminator: the next string or the end mark
+    if (c == 0) c = got(in);   // past the terminator: the next string or the end mark
   }
+  // Past the end mark, so that the next document follows (strings beyond the tenth
+  // are passed over).
+  while (c >= 0 && c != document_end_mark) c = got(in);
   strings[count] = nullptr;
-  dos_close(handle);
+  return strings;
+}
+
+}  // namespace
+
+int open_doc_scan(DocScan* scan, const char* path, int first) {
+  scan->handle = -1;
+  scan->count = scan->next = 0;
+  long h = dos_open(path, dos_open_read);
+  if (h < 0) return 0;
+  DocumentHeader head;
+  if (!read_header(int(h), &head)) {
+    dos_close(int(h));
+    return 0;
+  }
+  scan->handle = int(h);
+  scan->count = head.count;
+  scan->next = 1;
+  start_reader(&scan_reader, scan->handle);
+  for (; scan->next < first && scan->next <= scan->count; scan->next++) skip_document(&scan_reader);
+  return 1;
+}
+
+char** next_doc(DocScan* scan) {
+  if (scan->handle < 0 || scan->next > scan->count) return nullptr;
+  scan->next++;
+  return read_strings(&scan_reader);
+}
+
+void close_doc_scan(DocScan* scan) {
+  if (scan->handle >= 0) dos_close(scan->handle);
+  scan->handle = -1;
+}
+
+char** read_doc(const char* path, int number) {
+  DocScan scan;
+  if (!open_doc_scan(&scan, path, number)) return nullptr;
+  char** strings = number >= 1 && number == scan.next ? next_doc(&scan) : nullptr;
+  close_doc_scan(&scan);
   return strings;
 }
 

@@ -39,6 +39,19 @@ void build_scrap_path(char* out);
 // missing or short, its version is wrong ("Error...Bad Document Version Number.") or
 // there is no such document.
 char** read_doc(const char* path, int number);
+// The documents of a file one after another through one open file, so that a search or
+// a list page reads each document once rather than the file from its start for each.
+// open_doc_scan positions at document first (1-based): 1 open, 0 as read_doc's null;
+// next_doc gives the strings of the next document (free_doc), null past the last; one
+// scan is open at a time.
+struct DocScan {
+  int handle;
+  int count;   // documents in the file
+  int next;    // number of the document next_doc gives
+};
+int open_doc_scan(DocScan* scan, const char* path, int first);
+char** next_doc(DocScan* scan);
+void close_doc_scan(DocScan* scan);
 void free_doc(char** strings);
 
 // Writes the strings (null-terminated array, at most 10 are taken) as document number

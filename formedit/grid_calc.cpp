@@ -6,6 +6,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "console/keys.h"
 #include "console/numbers.h"
 #include "console/screen.h"
@@ -203,6 +207,57 @@ int sales_price_field(int kind, int column) {
 // ---------------------------------------------------------------------------------------
 // Column recalculation
 
+namespace {
+
+// What a column's totals were last worked out from, and what that left to paint again:
+// the text of every field of the column on every page of the grid (its results
+// included, as they were stored), the sales price and the option bytes. A page that is
+// drawn again with nothing changed paints the same cells in the same colours without
+// parsing and formatting every adjustment once more.
+struct ColumnMemo {
+  int valid;
+  std::string inputs;
+  std::vector<std::pair<int, int>> shown;     // (page, field) of percent adjustments, shown
+  std::vector<std::pair<int, int>> flagged;   // (page, field) over the single limit
+  int gross_flag, net_flag;
+};
+constexpr int memo_pages = 64;
+ColumnMemo column_memo[memo_pages][5];
+
+std::string column_inputs(int p0, int c, int kind, int set) {
+  std::string in;
+  in += char(limit_byte(0)), in += char(limit_byte(1)), in += char(limit_byte(2));
+  in += char(explicit_sign());
+  if (session) in.append(reinterpret_cast<const char*>(session->zero_texts), sizeof session->zero_texts);
+  for (int p = p0; grid_pages[p].fields && grid_pages[p].kind == kind && grid_pages[p].set == set; ++p) {
+    make_grid_page_resident(p);
+    const GridPage& gp = grid_pages[p];
+    in += '\x01';
+    // The column's own fields, its totals in the footer and the first page's sales price.
+    for (int f = gp.column_start[c - 1]; f < gp.column_start[c]; ++f) {
+      const char* v = field_value(gp.fields[f]);
+      in += v ? v : "\x02";
+      in += '\0';
+    }
+    int q = kind == 1 && p == p0 ? p0 + 1 : p;
+    make_grid_page_resident(q);
+    const GridPage& gq = grid_pages[q];
+    for (int i = 0; i < 4; ++i) {
+      const char* v = field_value(gq.fields[gq.column_start[4] + 4 * (c - 1) - 3 + i]);
+      in += v ? v : "\x02";
+      in += '\0';
+    }
+    make_grid_page_resident(p);
+    if (p == p0) {
+      const char* v = field_value(gp.fields[sales_price_field(kind, c)]);
+      in += v ? v : "\x02";
+    }
+  }
+  return in;
+}
+
+}  // namespace
+
 int recalc_grid_column(int g, int key) {
   int c = walk.grid_column;
   if (g < 0 || c < 2 || c > 4) return g;
@@ -212,6 +267,39 @@ int recalc_grid_column(int g, int key) {
     return grid_pages[p].fields && grid_pages[p].kind == kind && grid_pages[p].set == set;
   };
   if (kind == 1 && key == hook_key_recalculate && grid_page_on_screen(p0)) draw_mf_subject_price();
+
+  ColumnMemo* memo = p0 < memo_pages ? &column_memo[p0][c] : nullptr;
+  if (memo && memo->valid && column_inputs(p0, c, kind, set) == memo->inputs) {
+    // Nothing the totals come from has changed: the same output, none of the work.
+    for (const auto& [p, f] : memo->shown) {
+      make_grid_page_resident(p);
+      if (grid_page_on_screen(p)) show_field(grid_pages[p].fields[f]);
+    }
+    for (const auto& [p, f] : memo->flagged) {
+      make_grid_page_resident(p);
+      if (grid_page_on_screen(p) && grid_output_enabled) {
+        paint_field(grid_pages[p].fields[f], 9);
+        if (f == walk.current_field) beep();
+      }
+    }
+    const int k0 = 4 * (c - 1) - 3;
+    for (int p = p0; same_grid(p); ++p) {
+      int q = kind == 1 && p == p0 ? p0 + 1 : p;
+      make_grid_page_resident(q);
+      const GridPage& gq = grid_pages[q];
+      int s = gq.column_start[4];
+      if (grid_page_on_screen(p) && grid_output_enabled) {
+        int rows = q != p ? 2 : 0;
+        paint_at(gq.fields[s + k0], rows, 8);
+        paint_at(gq.fields[s + k0 + 1], rows, memo->gross_flag ? 9 : 8);
+        paint_at(gq.fields[s + k0 + 2], rows, memo->net_flag ? 9 : 8);
+        paint_at(gq.fields[s + k0 + 3], rows, -1);
+      }
+    }
+    ensure_page_screens();
+    return g;
+  }
+  std::vector<std::pair<int, int>> shown, flagged;
 
   double price = 0, net = 0, gross = 0, single_limit = 0;
   for (int p = p0; same_grid(p); ++p) {
@@ -233,9 +321,11 @@ int recalc_grid_column(int g, int key) {
       if (a.is_percent) {
         snprintf(field_value(fd), static_cast<size_t>(fd.width) + 1, "%*s", fd.width, scratch);
         if (grid_page_on_screen(p)) show_field(fd);
+        shown.emplace_back(p, f);
       }
       net += amount;
       gross += std::fabs(amount);
+      if (std::fabs(amount) > single_limit) flagged.emplace_back(p, f);
       if (std::fabs(amount) > single_limit && grid_page_on_screen(p) && grid_output_enabled) {
         paint_field(fd, 9);
         if (f == walk.current_field) beep();
@@ -264,6 +354,14 @@ int recalc_grid_column(int g, int key) {
       paint_at(gq.fields[s + k0 + 2], rows, net_flag ? 9 : 8);
       paint_at(gq.fields[s + k0 + 3], rows, -1);
     }
+  }
+  if (memo) {
+    memo->inputs = column_inputs(p0, c, kind, set);
+    memo->shown.swap(shown);
+    memo->flagged.swap(flagged);
+    memo->gross_flag = gross_flag;
+    memo->net_flag = net_flag;
+    memo->valid = 1;
   }
   ensure_page_screens();
   return g;

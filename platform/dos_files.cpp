@@ -611,6 +611,7 @@ long dos_delete(const char* path) {
 // Within one drive; a directory is renamed but not moved, as in DOS 5.
 long dos_rename(const char* from, const char* to) {
   if (fault_point()) return -dos_err_access_denied;
+  dos_forget_resolved();   // it may be a directory
   dos_path a, b;
   long r = dos_resolve(from, &a, resolve_link_itself);
   if (r < 0) return r;
@@ -719,6 +720,56 @@ long dos_run_command(int handle) {
 }
 
 const char* dos_command_output(void) { return command_output.c_str(); }
+
+long dos_stamp(const char* path, dos_file_stamp* out) {
+  *out = dos_file_stamp{};
+  if (device_of(path) >= 0) return -dos_err_access_denied;
+  dos_path p;
+  long r = dos_resolve(path, &p);
+  if (r < 0) return r;
+  if (p.name.empty()) return -dos_err_path_not_found;
+  if (!p.found) return -dos_err_file_not_found;
+  struct stat st;
+  if (stat(dos_host_file(p).c_str(), &st) != 0) return dos_errno_result(errno);
+  *out = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+          int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return 0;
+}
+
+long dos_keep_as(const char* from, const char* to) {
+  if (fault_point()) return -dos_err_access_denied;
+  dos_path a, b;
+  long r = dos_resolve(from, &a);
+  if (r < 0) return r;
+  if ((r = dos_resolve(to, &b)) < 0) return r;
+  if (a.drive != b.drive) return -dos_err_not_same_device;
+  if (a.name.empty() || b.name.empty()) return -dos_err_path_not_found;
+  if (!a.found) return -dos_err_file_not_found;
+  std::string src = dos_host_file(a), dst = dos_host_file(b), dst_dir = dos_host_dir(b);
+  struct stat st;
+  if (lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -dos_err_access_denied;
+  if (b.found && (lstat(dst.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)))
+    return -dos_err_access_denied;
+  // The second name is made under a name of its own and renamed onto to, so that to is
+  // the old file or the new one at every moment.
+  std::string side = dst_dir + "/." + b.name + ".link";
+  unlink(side.c_str());
+  if (link(src.c_str(), side.c_str()) != 0)
+    return errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK
+               ? -dos_err_invalid_function : dos_errno_result(errno);
+  if (rename(side.c_str(), dst.c_str()) != 0) {
+    long e = dos_errno_result(errno);
+    unlink(side.c_str());
+    return e;
+  }
+  // The attributes go with the file: an extended attribute is the inode's already; a
+  // sidecar (a file of its own, written in place) is copied, never shared.
+  std::string side_a = dos_host_dir(a) + "/" + dos_sidecar_name(a.name);
+  unlink((dst_dir + "/" + dos_sidecar_name(b.name)).c_str());
+  if (access(side_a.c_str(), F_OK) == 0)
+    dos_write_stored(dst_dir, b.name, 0, dos_read_stored(dos_host_dir(a), a.name, 0));
+  return 0;
+}
 
 void files_shutdown(void) {
   for (int h = 0; h < max_handles; h++)

@@ -111,6 +111,11 @@ long dos_replace(const char* from, const char* to);
 // Not a DOS service: 1 when the path's final component is a symbolic link (inside or
 // out of the drives), which a program that replaces the file would detach.
 int dos_is_link(const char* path);
+// Not a DOS service either: makes to a second name of the file from, in one step
+// (replacing a file of that name, not a read-only one, -5), with no data copied; the
+// directory is not flushed (the dos_replace that follows in the same folder does it).
+// A filesystem without hard links answers -1 and the caller copies instead.
+long dos_keep_as(const char* from, const char* to);
 long dos_get_attr(const char* path);
 long dos_set_attr(const char* path, uint8_t attr);
 // Record locks (fcntl OFD locks, never waiting): a range another handle holds is -33,
@@ -119,6 +124,11 @@ long dos_set_attr(const char* path, uint8_t attr);
 // under SHARE. A length of 0 locks nothing. A filesystem without locks answers -1.
 long dos_lock(int handle, long offset, long length);
 long dos_unlock(int handle, long offset, long length);
+// Not a DOS service: what tells one state of the file at path from another (host
+// device, inode, size and modification time in nanoseconds), so that a program can
+// know whether the file is still the one it last wrote. 0, or the negated DOS error.
+struct dos_file_stamp { uint64_t device, inode, size; int64_t mtime_ns; };
+long dos_stamp(const char* path, dos_file_stamp* out);
 // File date and time of an open file, DOS packed form (date in the high 16 bits).
 long dos_get_file_time(int handle);
 

@@ -31,6 +31,9 @@ enum dos_resolve_flags : unsigned {
 // final component, unless resolve_link_itself) that leads out of every mapped drive or
 // to nothing: the drives are the whole of the DOS world.
 long dos_resolve(const char* path, dos_path* out, unsigned flags = 0);
+// Forgets the directories resolved so far (after a directory changed or another
+// program ran).
+void dos_forget_resolved(void);
 std::string dos_host_dir(const dos_path& p);   // host path of the directory holding name
 std::string dos_host_file(const dos_path& p);  // host path of the target itself
 // The host directory of the current directory of drive (0 = A); empty when unmapped.

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 namespace {
 
 struct drive_entry {
@@ -44,6 +46,14 @@ bool is_host_dir(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// The directories on the way to a file, as resolved before: host directory and the
+// component as given -> the host name of the directory it found. A save resolves the
+// same few folders a dozen times; without this every one of them costs a stat of each
+// level. Forgotten whenever this process makes, removes or renames a directory or runs
+// another program (which may do the same); a folder removed behind our back makes the
+// host call itself fail, as a missing one would.
+std::map<std::string, std::string> resolved_dirs;
 
 // The current directory of the host process, when it lies inside a mapped drive
 // (the deepest root wins when drives nest).
@@ -245,11 +255,19 @@ long dos_resolve(const char* path, dos_path* out, unsigned flags) {
       }
       break;
     }
+    std::string key = dir + '\0' + c;
+    auto known = resolved_dirs.find(key);
+    if (known != resolved_dirs.end()) {
+      out->dirs.push_back(known->second);
+      continue;
+    }
     std::string m = dos_lookup(dir, c);
     if (m.empty()) return -dos_err_path_not_found;
     long k = link_check(dir + "/" + m);
     if (k < 0) return k;
     if (!is_host_dir(dir + "/" + m)) return -dos_err_path_not_found;
+    // Remembered only once it passed the link check.
+    resolved_dirs.emplace(std::move(key), m);
     out->dirs.push_back(m);
   }
   return 0;
@@ -324,7 +342,10 @@ long dos_chdir(const char* path) {
   return 0;
 }
 
+void dos_forget_resolved(void) { resolved_dirs.clear(); }
+
 long dos_mkdir(const char* path) {
+  dos_forget_resolved();
   dos_path p;
   long r = dos_resolve(path, &p);
   if (r < 0) return r;
@@ -336,6 +357,7 @@ long dos_mkdir(const char* path) {
 }
 
 long dos_rmdir(const char* path) {
+  dos_forget_resolved();
   dos_path p;
   long r = dos_resolve(path, &p);
   if (r < 0) return r;

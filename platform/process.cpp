@@ -186,13 +186,20 @@ std::string sh_quoted(const std::string& word) {
 
 }  // namespace
 
+// A program run from here may move folders about: what was resolved is forgotten.
+static long run_and_forget(const std::string& host, const std::vector<std::string>& args) {
+  long code = run(host, args);
+  dos_forget_resolved();
+  return code;
+}
+
 long dos_exec(const char* program, const char* tail) {
   std::string host;
   long r = find_program(program, &host);
   if (r < 0) return r;
   std::vector<std::string> args{host};
   for (std::string& a : split_tail(tail)) args.push_back(std::move(a));
-  return run(host, args);
+  return run_and_forget(host, args);
 }
 
 long dos_exec_shell(const char* command) {
@@ -201,7 +208,7 @@ long dos_exec_shell(const char* command) {
   if (!*c) {
     const char* shell = getenv("SHELL");
     std::string sh = shell && *shell ? shell : "/bin/sh";
-    return run(sh, {sh});
+    return run_and_forget(sh, {sh});
   }
   std::vector<ShellPiece> pieces = shell_pieces(c);
   if (pieces.empty()) return 0;   // only quotes: nothing to run
@@ -225,7 +232,7 @@ long dos_exec_shell(const char* command) {
     if (r < 0) return r;
     std::vector<std::string> args{host, "/C"};
     for (const ShellPiece& p : pieces) args.push_back(p.text);
-    return run(host, args);
+    return run_and_forget(host, args);
   }
 
   // The built-in interpreter: the host shell, given every word quoted, so that only the
@@ -233,5 +240,5 @@ long dos_exec_shell(const char* command) {
   std::string script;
   for (size_t i = 0; i < pieces.size(); i++)
     script += (i ? " " : "") + (pieces[i].op ? pieces[i].text : sh_quoted(pieces[i].text));
-  return run("/bin/sh", {"sh", "-c", script});
+  return run_and_forget("/bin/sh", {"sh", "-c", script});
 }

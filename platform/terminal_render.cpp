@@ -57,39 +57,93 @@ void set_style(render_state* st, const cell_style& s, std::string* out) {
 
 }  // namespace
 
-void render_frame(render_state* st, const uint8_t* frame, const render_cursor& cursor,
-                  std::string* out) {
-  constexpr int cells = screen_rows * screen_cols;
-  bool full = !st->valid;
-  if (full || memcmp(st->cells, frame, sizeof st->cells) != 0) {
-    if (st->cursor_shown != 0) {
-      *out += "\033[?25l";   // no cursor flying over the screen while it paints
-      st->cursor_shown = 0;
-    }
-    if (full) {
-      *out += "\033[0m\033[2J";
-      st->fg = st->bg = -1;   // the terminal's default colours, none of the 16
-      st->underline = 0;
-    }
-    for (int i = 0; i < cells; i++) {
+namespace {
+
+void put_cell(render_state* st, int i, uint8_t ch, uint8_t attr, std::string* out) {
+  set_style(st, attribute_style(attr, st->mono), out);
+  char utf8[4];
+  out->append(utf8, size_t(utf8_encode(cp437_to_unicode(ch), utf8)));
+  st->cells[2 * i] = ch, st->cells[2 * i + 1] = attr;
+  // With autowrap off the cursor stays in the last column: position it again.
+  int col = i % screen_cols;
+  if (col + 1 < screen_cols) st->col = col + 1;
+  else st->row = st->col = -1;
+}
+
+// The cells of frame that differ from what st shows (all of them when full). Within a
+// row, the unchanged cells between two changed ones are sent again where that is
+// shorter than moving the cursor over them.
+void paint_cells(render_state* st, const uint8_t* frame, bool full, std::string* out) {
+  for (int row = 0; row < screen_rows; row++) {
+    for (int col = 0; col < screen_cols; col++) {
+      int i = row * screen_cols + col;
       uint8_t ch = frame[2 * i], attr = frame[2 * i + 1];
       if (!full && st->cells[2 * i] == ch && st->cells[2 * i + 1] == attr) continue;
-      int row = i / screen_cols, col = i % screen_cols;
+      if (st->row == row && st->col >= 0 && st->col < col) {
+        // Behind the last cell sent on this row: the gap again, or a cursor move.
+        render_state gap = *st;
+        std::string by_gap;
+        for (int c = st->col; c < col; c++) {
+          int g = row * screen_cols + c;
+          put_cell(&gap, g, st->cells[2 * g], st->cells[2 * g + 1], &by_gap);
+        }
+        set_style(&gap, attribute_style(attr, st->mono), &by_gap);
+        render_state moved = *st;
+        std::string by_move;
+        move_to(&moved, row, col, &by_move);
+        set_style(&moved, attribute_style(attr, st->mono), &by_move);
+        if (by_gap.size() < by_move.size()) {
+          *out += by_gap;
+          st->fg = gap.fg, st->bg = gap.bg, st->underline = gap.underline;
+          st->col = col;
+        }
+      }
       move_to(st, row, col, out);
-      set_style(st, attribute_style(attr, st->mono), out);
-      char utf8[4];
-      out->append(utf8, size_t(utf8_encode(cp437_to_unicode(ch), utf8)));
-      st->cells[2 * i] = ch, st->cells[2 * i + 1] = attr;
-      // With autowrap off the cursor stays in the last column: position it again.
-      if (col + 1 < screen_cols) st->col = col + 1;
-      else st->row = st->col = -1;
+      put_cell(st, i, ch, attr, out);
     }
+  }
+}
+
+}  // namespace
+
+void render_frame(render_state* st, const uint8_t* frame, const render_cursor& cursor,
+                  std::string* out) {
+  bool full = !st->valid;
+  bool on_screen = cursor.row >= 0 && cursor.row < screen_rows && cursor.col >= 0 &&
+                   cursor.col < screen_cols;
+  bool show = cursor.shown && on_screen;
+  if (full || memcmp(st->cells, frame, sizeof st->cells) != 0) {
+    // A cursor that stays where it is, as it is, stays shown while the cells change;
+    // one that moves is hidden while the screen paints, so that it does not fly about.
+    bool stays = st->cursor_shown == 1 && show && st->cursor_block == cursor.block &&
+                 st->row == cursor.row && st->col == cursor.col && !full;
+    std::string cells;
+    render_state after = *st;
+    if (full) {
+      cells = "\033[0m\033[2J";
+      after.fg = after.bg = -1;   // the terminal's default colours, none of the 16
+      after.underline = 0;
+    }
+    paint_cells(&after, frame, full, &cells);
+    if (!full && cells.size() > 2 * screen_rows * screen_cols) {
+      // Never more than painting the whole screen afresh.
+      render_state fresh = *st;
+      std::string all = "\033[0m\033[2J";
+      fresh.fg = fresh.bg = -1;
+      fresh.underline = 0;
+      paint_cells(&fresh, frame, true, &all);
+      if (all.size() < cells.size()) cells.swap(all), after = fresh;
+    }
+    if (!stays && st->cursor_shown != 0) {
+      *out += "\033[?25l";
+      after.cursor_shown = 0;
+    }
+    *out += cells;
+    *st = after;
     st->valid = 1;
   }
   // A cursor put off the screen is hidden, as on the adapter.
-  bool on_screen = cursor.row >= 0 && cursor.row < screen_rows && cursor.col >= 0 &&
-                   cursor.col < screen_cols;
-  if (!cursor.shown || !on_screen) {
+  if (!show) {
     if (st->cursor_shown != 0) *out += "\033[?25l";
     st->cursor_shown = 0;
     return;

@@ -133,6 +133,29 @@ TEST_F(PageCalc, ComparableColumnAdjustmentsAndTotals) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A grid page drawn again with nothing changed shows the same totals in the same colours
+// (the highlights of the limits included) as when they were worked out; an adjustment
+// changed after that still moves the totals.
+TEST_F(PageCalc, AGridPageDrawnAgainShowsTheSameTotals) {
+  const FieldDef* f = grid_pages[0].fields;
+  std::string keys = "{F1}{PgDn}b" + enters(3) + "100000{Enter}{Enter}Superior{Enter}" +
+                     "5000{Enter}{Enter}10%{Enter}{Enter}-12000{Enter}{dump}{PgDn}{PgUp}{dump}" +
+                     "{F3}Y";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  for (int i : {24, 26, 28, 111, 112, 113, 114}) {
+    SCOPED_TRACE(i);
+    const FieldDef& d = f[i];
+    EXPECT_EQ(s[1].text(d.data_row, d.data_col, d.width), s[0].text(d.data_row, d.data_col, d.width));
+    for (int k = 0; k < d.width; k++)
+      EXPECT_EQ(s[1].attr(d.data_row, d.data_col + k), s[0].attr(d.data_row, d.data_col + k));
+  }
+  EXPECT_EQ(shown(s[1], f[111]), "-7000");
+  EXPECT_EQ(shown(s[1], f[112]), "27.0");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // "=" in a comparable's field copies the subject's field of the same row; Alt-1 in
 // comparable 2's column exchanges comparables 1 and 2; Ctrl-F3 opens comparable 3.
 TEST_F(PageCalc, GridShortcutsSwapAndJump) {

@@ -126,6 +126,29 @@ TEST(DocumentNumbers, GroupedFieldsStoreTogether) {
   EXPECT_EQ(document_group_size("AA-1-31"), 1);
 }
 
+// A search reads the file once from the document after the last match: it finds each
+// later match in turn, also behind a document of more than ten strings (whose extra
+// strings are passed over), and ends with -1; a file shorter than its count ends it too.
+TEST_F(DocumentFile, FindGoesThroughTheFileOnceFromTheLastMatch) {
+  const Bytes nul(1, '\0');
+  Bytes eleven;
+  for (int i = 0; i < 11; ++i) eleven += (i == 10 ? "lot 9" : "s") + nul;
+  const Bytes file = Bytes("\xFF\x01\x05\x00", 4) + "Lot 7" + nul + "\x1A" + eleven + "\x1A" +
+                     "smith" + nul + "lot 7b" + nul + "\x1A" + "none" + nul + "\x1A" + "LOT 7" + nul + "\x1A";
+  std::ofstream(host(doc_path), std::ios::binary) << file;
+  struct Case { int after; int found; } cases[] = {{-1, 0}, {0, 2}, {1, 2}, {2, 4}, {4, -1}};
+  for (const Case& c : cases) EXPECT_EQ(find_document(doc_path, "LOT 7", c.after, 5), c.found) << c.after;
+  EXPECT_EQ(find_document(doc_path, "LOT 9", -1, 5), -1);   // the eleventh string is not kept
+  EXPECT_EQ(find_document(doc_path, "NONE", -1, 5), 3);
+  EXPECT_EQ(find_document(doc_path, "LOT 7", 2, 6), 4);    // a count beyond the documents
+  EXPECT_EQ(find_document(doc_path, "ZZZ", -1, 6), -1);
+  char** last = read_doc(doc_path, 5);
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(last[0], "LOT 7");
+  free_doc(last);
+  EXPECT_EQ(read_doc(doc_path, 6), nullptr);
+}
+
 TEST_F(DocumentFile, RenumberDropsEmptiedDocuments) {
   put({{"one"}, {"two"}, {"three", "x"}});
   char e[1] = "";

@@ -3,6 +3,7 @@
 // saved, and the stops of the paths that cannot go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -184,6 +185,32 @@ TEST_F(ReportFile, CheckSumCountsEachByteAsASignedRemainder) {
   for (const Case& c : cases) EXPECT_EQ(check_sum_add(100, c.byte), uint8_t(100 + c.adds)) << int(c.byte);
   EXPECT_EQ(check_byte_of(255), 0);
   EXPECT_EQ(check_byte_of(254), 254);
+}
+
+// The save sums many bytes at a time: every byte value, at every offset of a run and
+// across the scratch buffer's end, gives the sum of the byte-by-byte rule.
+TEST_F(ReportFile, TheStreamSumsEveryByteByTheSameRule) {
+  start(false);
+  Bytes bytes;
+  for (int round = 0; round < 40; round++)
+    for (int b = 0; b < 256; b++) bytes.push_back(uint8_t(b * 7 + round));
+  for (size_t offset : {size_t(0), size_t(1), size_t(3), size_t(7)})
+    for (size_t piece : {size_t(1), size_t(5), size_t(8), size_t(13), size_t(4096), bytes.size()}) {
+      ReportStream out;
+      stream_into_image(&out, 16);
+      out.summing = 1;
+      uint8_t expected = 0;
+      for (size_t at = offset; at < bytes.size(); at += piece) {
+        size_t n = std::min(piece, bytes.size() - at);
+        ASSERT_EQ(stream_write(&out, bytes.data() + at, n), 1);
+        for (size_t k = at; k < at + n; k++) expected = check_sum_add(expected, bytes[k]);
+      }
+      ASSERT_EQ(stream_flush(&out), 1);
+      EXPECT_EQ(out.sum, expected) << "offset " << offset << ", pieces of " << piece;
+      ASSERT_EQ(out.image_size, bytes.size() - offset);
+      EXPECT_EQ(memcmp(out.image, bytes.data() + offset, out.image_size), 0);
+      free(out.image);
+    }
 }
 
 TEST_F(ReportFile, ConversionListsInTheCurrentNumbering) {

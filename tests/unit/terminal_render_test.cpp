@@ -146,6 +146,42 @@ TEST_F(render_fixture, only_changed_cells_are_sent) {
   EXPECT_EQ(render(f), "\033[25;1H\033[93;41mZ");
 }
 
+// Between two changed runs of a row the unchanged cells are sent again when that is
+// shorter than a cursor move; and no change of screen, however scattered, costs more
+// than painting the screen afresh, while the terminal still ends up showing the frame.
+TEST_F(render_fixture, gaps_are_resent_when_shorter_and_no_change_costs_more_than_a_repaint) {
+  frame f = blank_frame(0x1F);
+  render(f);
+  f.cells[2 * (4 * 80 + 9)] = 'X';
+  f.cells[2 * (4 * 80 + 12)] = 'Y';
+  f.cells[2 * (4 * 80 + 40)] = 'Z';
+  EXPECT_EQ(render(f), "\033[5;10HX  Y\033[5;41HZ");
+
+  std::mt19937 rng(7);
+  mini_terminal t;
+  SetUp();
+  frame shown = blank_frame(0x07);
+  t.run(render(shown));
+  for (int round = 0; round < 60; round++) {
+    frame next = shown;
+    // Every other cell or so changed, in colours that differ from their neighbours'.
+    for (int i = 0; i < 2000; i++)
+      if (rng() % 3 != 0) {
+        next.cells[2 * i] = uint8_t('a' + rng() % 26);
+        next.cells[2 * i + 1] = uint8_t(rng() % 256 & 0x7F);
+      }
+    std::string diff = render(next);
+    render_state fresh = st;
+    render_reset(&fresh);
+    std::string full;
+    render_frame(&fresh, next.cells, {0, 0, 0, 0}, &full);
+    EXPECT_LE(diff.size(), full.size()) << "round " << round;
+    t.run(diff);
+    ASSERT_NO_FATAL_FAILURE(expect_shows(t, next));
+    shown = next;
+  }
+}
+
 TEST_F(render_fixture, colours_swap_red_and_blue_and_bit_7_is_bright_background) {
   struct colour_case { uint8_t attr; const char* sgr; };
   const colour_case cases[] = {
@@ -205,7 +241,12 @@ TEST_F(render_fixture, cursor_shape_and_visibility) {
   render(f, {0, 0, 1, 1});
   f.cells[0] = 'x';
   std::string out = render(f, {0, 0, 1, 1});
-  EXPECT_EQ(out, "\033[?25lx\033[1;1H\033[?25h");   // hidden while painting
+  EXPECT_EQ(out, "x\033[1;1H");   // where it was, as it was: shown throughout
+  out = render(f, {2, 0, 1, 1});
+  EXPECT_EQ(out, "\033[3;1H");   // moved, nothing painted: no hiding
+  f.cells[0] = 'y';
+  out = render(f, {0, 0, 1, 1});
+  EXPECT_EQ(out, "\033[?25l\033[1;1Hy\033[1;1H\033[?25h");   // moved while painting: hidden
   SetUp();
   st.linux_console = 1;
   render(f);
