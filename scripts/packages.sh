@@ -2,10 +2,10 @@
 # function that installs the missing ones. Sourced, not run.
 # cairo and the DejaVu fonts draw the PDF printer's pages.
 build_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libcairo2-dev fonts-dejavu-core)
-# poppler reads the printed PDFs back, cupsd and lp make a real print server for the
-# tests, enscript and nano are the benchmarks' yardsticks.
+# poppler reads the printed PDFs back; cupsd, lp and the socket backend (in "cups") make
+# a real print server for the tests; enscript and nano are the benchmarks' yardsticks.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 poppler-utils
-               cups-daemon cups-client enscript nano)
+               cups cups-daemon cups-client enscript nano)
 # The fuzz targets are built with clang.
 fuzz_packages=(clang libclang-rt-14-dev)
 
