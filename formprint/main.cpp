@@ -401,6 +401,8 @@ int main(int argc, char** argv) {
   install_page_image();
   install_printer_services();
   install_menu_services(exit_for_program);
+  pak_services.exec_program = dos_exec;
+  pak_services.exec_shell = dos_exec_shell;
   char unwired[80];
   if (first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) {
     char text[120];

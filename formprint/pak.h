@@ -129,6 +129,10 @@ struct PakServices {
   // Ends formprint so that the launcher runs the command and restarts the print run
   // (exit_for_program, which lives with main).
   void (*exit_for_program)(const char* command);
+  // The programs a W or Z line runs as a child and the command lines of S lines, with
+  // the results of dos_exec and dos_exec_shell (which formprint wires here).
+  long (*exec_program)(const char* program, const char* tail);
+  long (*exec_shell)(const char* command);
 };
 enum printer_command_kind { pc_reset, pc_init, pc_top_of_form, pc_new_line };
 extern PakServices pak_services;

@@ -20,6 +20,8 @@ int bytes_int(const void*, unsigned) { return 1; }
 const char* command_text(int) { return ""; }
 void refresh(void) {}
 void program(const char*) {}
+long run(const char*, const char*) { return 0; }
+long shell(const char*) { return 0; }
 const char* text_of(int, int) { return ""; }
 int page_data(int) { return 0; }
 const char* device(void) { return ""; }
@@ -31,7 +33,7 @@ int key_int(void) { return 13; }
 PakServices all_pak(void) {
   return PakServices{one_int, one_int, two_int, seven_int, str_int, void_int, str_int,
                      one_int, bytes_int, void_int, one_int, void_int, void_int, void_int,
-                     void_int, void_int, command_text, refresh, void_int, program};
+                     void_int, void_int, command_text, refresh, void_int, program, run, shell};
 }
 
 TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
@@ -50,6 +52,10 @@ TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
   p.exit_for_program = nullptr;
   ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
   EXPECT_STREQ(name, "pak_services.exit_for_program");
+  p = all_pak();
+  p.exec_shell = nullptr;
+  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
+  EXPECT_STREQ(name, "pak_services.exec_shell");
   p = all_pak();
   t.write_page_data = nullptr;
   ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
