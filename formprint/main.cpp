@@ -408,6 +408,8 @@ int main(int argc, char** argv) {
   install_menu_services(exit_for_program);
   // formprint saves the report only for the print queue: it keeps formedit's position.
   set_report_position_hooks(nullptr, keep_read_position);
+  pak_services.exec_program = dos_exec;
+  pak_services.exec_shell = dos_exec_shell;
   char unwired[80];
   if (first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) {
     char text[120];

@@ -462,6 +462,8 @@ constexpr PakServices unwired_services{
     []() -> int { unwired("save_report"); },
     [](const char*) { unwired("exit_for_program"); },
     [](int, int) { unwired("form_page"); },
+    [](const char*, const char*) -> long { unwired("exec_program"); },
+    [](const char*) -> long { unwired("exec_shell"); },
 };
 
 int loop_counter = 0;
@@ -659,7 +661,7 @@ const char* pak_service_unwired(const PakServices& s) {
   SLOT(prtclose) SLOT(prtstr) SLOT(prtchr) SLOT(prt_fwrite) SLOT(output_is_device)
   SLOT(set_raw_mode) SLOT(stop_key) SLOT(printer_class) SLOT(output_kind) SLOT(feed_number)
   SLOT(left_margin) SLOT(printer_command) SLOT(refresh_status) SLOT(save_report)
-  SLOT(exit_for_program) SLOT(form_page)
+  SLOT(exit_for_program) SLOT(form_page) SLOT(exec_program) SLOT(exec_shell)
 #undef SLOT
   return nullptr;
 }
@@ -820,7 +822,7 @@ void run_program(int type, const char* arg) {
   program[w] = 0;
   const char* tail = arg[w] ? arg + w + 1 : "";
   pak_services.prtclose();
-  int word = wait_word(dos_exec(program, tail));
+  int word = wait_word(pak_services.exec_program(program, tail));
   if (pr.trace) warning("PAK TRACE spawn() = 0x%04X up=exit low=spawn", word);
   if ((word >> 8) == 0xFF) {
     pr.stop_flag = true;
@@ -842,7 +844,7 @@ void run_program(int type, const char* arg) {
 void run_shell(const char* arg) {
   SavedDirectory d = remember_directory();
   pak_services.prtclose();
-  long result = dos_exec_shell(arg);
+  long result = pak_services.exec_shell(arg);
   if (result < 0) warning("%s [b %d c %d]", "system()", pak_block, pak_command);
   restore_directory(d);
 }

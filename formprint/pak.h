@@ -132,6 +132,10 @@ struct PakServices {
   // Page print: the rows of printed page n follow, margin cells in (the PDF printer
   // draws the form's page beneath them).
   void (*form_page)(int page, int margin);
+  // The programs a W or Z line runs as a child and the command lines of S lines, with
+  // the results of dos_exec and dos_exec_shell (which formprint wires here).
+  long (*exec_program)(const char* program, const char* tail);
+  long (*exec_shell)(const char* command);
 };
 enum printer_command_kind { pc_reset, pc_init, pc_top_of_form, pc_new_line };
 extern PakServices pak_services;

@@ -21,6 +21,8 @@ const char* command_text(int) { return ""; }
 void refresh(void) {}
 void program(const char*) {}
 void form_page(int, int) {}
+long run(const char*, const char*) { return 0; }
+long shell(const char*) { return 0; }
 const char* text_of(int, int) { return ""; }
 int page_data(int) { return 0; }
 const char* device(void) { return ""; }
@@ -32,7 +34,8 @@ int key_int(void) { return 13; }
 PakServices all_pak(void) {
   return PakServices{one_int, one_int, two_int, seven_int, str_int, void_int, str_int,
                      one_int, bytes_int, void_int, one_int, void_int, void_int, void_int,
-                     void_int, void_int, command_text, refresh, void_int, program, form_page};
+                     void_int, void_int, command_text, refresh, void_int, program, form_page,
+                     run, shell};
 }
 
 TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
@@ -55,6 +58,10 @@ TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
   p.form_page = nullptr;
   ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
   EXPECT_STREQ(name, "pak_services.form_page");
+  p = all_pak();
+  p.exec_shell = nullptr;
+  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
+  EXPECT_STREQ(name, "pak_services.exec_shell");
   p = all_pak();
   t.write_page_data = nullptr;
   ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);

@@ -18,6 +18,7 @@
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
 #include "formprint/pak.h"
+#include "platform/dos_files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -381,6 +382,8 @@ struct Interpreter : ::testing::Test {
     pak_services.refresh_status = [] {};
     pak_services.save_report = [] { return 1; };
     pak_services.exit_for_program = [](const char* c) { printed += std::string("(run ") + c + ")"; };
+    pak_services.exec_program = dos_exec;       // the shell line test runs the real ones
+    pak_services.exec_shell = dos_exec_shell;
     pak_output_kind_names = pak_feed_names = 2;
     printed.clear();
     kind_now = 0;
