@@ -3,6 +3,8 @@
 // Every ordinary page has the form's title on row 0, its frame on rows 1-22 with the
 // page title on the frame's top line, and its fields on rows 2-21; labels are in colour
 // 4, fixed texts of a question in colour 4 (the question hooks highlight them in 5).
+#include <string>
+
 #include "engine/form_build.h"
 
 using namespace form_build;
@@ -75,12 +77,14 @@ const PageText sales_history_texts[] = {
     label_text(5, 2, "   and its current listing, if any. Leave the rows that are not needed empty."),
     label_text(7, 2, "Recording"),
     label_text(8, 2, "Date"),
-    label_text(7, 11, "Sales"),
-    label_text(8, 11, "Price"),
-    label_text(7, 21, "Asking"),
-    label_text(8, 21, "Price"),
-    label_text(7, 31, "Mortgage"),
-    label_text(8, 31, "Amount"),
+    // The amounts stand right-aligned in their columns, and so do their headings: a
+    // heading at the column's left would run into the wider "Recording" before it.
+    label_text(7, 15, "Sales"),
+    label_text(8, 15, "Price"),
+    label_text(7, 24, "Asking"),
+    label_text(8, 25, "Price"),
+    label_text(7, 32, "Mortgage"),
+    label_text(8, 34, "Amount"),
     label_text(8, 41, "Grantor/Grantee"),
     label_text(8, 64, "Data Source"),
     end_of_texts,
@@ -95,14 +99,20 @@ const PageText sales_history_texts[] = {
 constexpr int box_cols[3] = {14, 22, 31};
 constexpr int caption_cols[3] = {10, 19, 27};
 
+// The explanation's value starts at this column; its label ends one blank before it.
+constexpr int explain_col = 28;
+constexpr int label_before_value(const char* label) {
+  return explain_col - 1 - static_cast<int>(std::char_traits<char>::length(label));
+}
+
 template <int S>
 constexpr ScreenBuild<S> question(int answer_row, int boxes, int explain_row,
-                                  int label_col, const char* label, uint8_t area,
-                                  int area_size) {
+                                  const char* label, uint8_t area, int area_size) {
   ScreenBuild<S> b;
   b.box(t_choice, answer_row, box_cols[0], boxes == 3 ? keys_3 : keys_yes_no);
   for (int k = 1; k < boxes; k++) b.box(t_more, answer_row, box_cols[k], 0);
-  b.line(explain_row, label_col, label, t_text, 28, area_size, c_field, area);
+  b.line(explain_row, label_before_value(label), label, t_text, explain_col, area_size, c_field,
+         area);
   b.finish();
   return b;
 }
@@ -117,7 +127,7 @@ constexpr PageText yes_at(int row) { return label_text(row, caption_cols[0], "Ye
 constexpr PageText no_at(int row) { return label_text(row, caption_cols[1], "No"); }
 constexpr PageText na_at(int row) { return label_text(row, caption_cols[2], "N/A"); }
 
-constexpr auto q2_build = question<scr_q2>(8, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q2_build = question<scr_q2>(8, 2, 10, if_no, ta_explain, explain_size);
 const PageText q2_texts[] = {
     title_item,
     page_title("*** 2. Description of Neighborhood ***"),
@@ -130,7 +140,7 @@ const PageText q2_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q3_build = question<scr_q3>(7, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q3_build = question<scr_q3>(7, 2, 10, if_no, ta_explain, explain_size);
 const PageText q3_texts[] = {
     title_item,
     page_title("*** 3. Description of Site ***"),
@@ -142,7 +152,7 @@ const PageText q3_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q4_build = question<scr_q4>(7, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q4_build = question<scr_q4>(7, 2, 10, if_no, ta_explain, explain_size);
 const PageText q4_texts[] = {
     title_item,
     page_title("*** 4. Description of Improvements ***"),
@@ -154,7 +164,7 @@ const PageText q4_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q5_build = question<scr_q5>(6, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q5_build = question<scr_q5>(6, 2, 10, if_no, ta_explain, explain_size);
 const PageText q5_texts[] = {
     title_item,
     page_title("*** 5. Neighborhood Compatibility ***"),
@@ -166,7 +176,7 @@ const PageText q5_texts[] = {
 };
 
 constexpr auto q6_build =
-    question<scr_q6>(7, 2, 12, 16, "Explanation:", ta_explain_low, explain_low_size);
+    question<scr_q6>(7, 2, 12, "Explanation:", ta_explain_low, explain_low_size);
 const PageText q6_texts[] = {
     title_item,
     page_title("*** 6. Comparables, Representative ***"),
@@ -191,7 +201,7 @@ const PageText q6_more_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q7a_build = question<scr_q7a>(7, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q7a_build = question<scr_q7a>(7, 2, 10, if_no, ta_explain, explain_size);
 const PageText q7a_texts[] = {
     title_item,
     page_title("*** 7. (a) Comparables, Confirmed ***"),
@@ -203,7 +213,7 @@ const PageText q7a_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q7b_build = question<scr_q7b>(6, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q7b_build = question<scr_q7b>(6, 2, 10, if_no, ta_explain, explain_size);
 const PageText q7b_texts[] = {
     title_item,
     page_title("*** 7. (b) Comparables, Closed ***"),
@@ -214,7 +224,7 @@ const PageText q7b_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q8_build = question<scr_q8>(7, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q8_build = question<scr_q8>(7, 2, 10, if_no, ta_explain, explain_size);
 const PageText q8_texts[] = {
     title_item,
     page_title("*** 8. Comparables, Data Accuracy ***"),
@@ -226,7 +236,7 @@ const PageText q8_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q9_build = question<scr_q9>(7, 2, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q9_build = question<scr_q9>(7, 2, 10, if_no, ta_explain, explain_size);
 const PageText q9_texts[] = {
     title_item,
     page_title("*** 9. Comparables, Adjustments ***"),
@@ -238,7 +248,7 @@ const PageText q9_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q10_build = question<scr_q10>(7, 3, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q10_build = question<scr_q10>(7, 3, 10, if_no, ta_explain, explain_size);
 const PageText q10_texts[] = {
     title_item,
     page_title("*** 10. Comparables, Rental and Expense Data ***"),
@@ -251,7 +261,7 @@ const PageText q10_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q11_build = question<scr_q11>(6, 3, 10, 13, if_no, ta_explain, explain_size);
+constexpr auto q11_build = question<scr_q11>(6, 3, 10, if_no, ta_explain, explain_size);
 const PageText q11_texts[] = {
     title_item,
     page_title("*** 11. PUD, Project Description ***"),
@@ -264,7 +274,7 @@ const PageText q11_texts[] = {
 };
 
 constexpr auto q12_build =
-    question<scr_q12>(6, 2, 12, 16, "Explanation:", ta_explain_low, explain_low_size);
+    question<scr_q12>(6, 2, 12, "Explanation:", ta_explain_low, explain_low_size);
 const PageText q12_texts[] = {
     title_item,
     page_title("*** 12. Estimate of Market Value ***"),
@@ -289,7 +299,7 @@ const PageText q12_more_texts[] = {
     end_of_texts,
 };
 
-constexpr auto q13_build = question<scr_q13>(6, 2, 10, 12, if_yes, ta_explain, explain_size);
+constexpr auto q13_build = question<scr_q13>(6, 2, 10, if_yes, ta_explain, explain_size);
 const PageText q13_texts[] = {
     title_item,
     page_title("*** 13. Change in Base Economy ***"),
@@ -302,7 +312,8 @@ const PageText q13_texts[] = {
 
 constexpr auto q14_build = [] {
   ScreenBuild<scr_q14> b;
-  b.line(10, 19, "Comments:", t_text, 28, explain_size, c_field, ta_explain);
+  b.line(10, label_before_value("Comments:"), "Comments:", t_text, explain_col, explain_size,
+         c_field, ta_explain);
   return b.finish();
 }();
 const PageText q14_texts[] = {

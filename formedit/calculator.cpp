@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr Box saved_area{6, 13, 19, 67};   // the window and its shadow
+// The window reaches one column further right than the help line needs, so that the
+// line's last word stands clear of the frame.
+constexpr int window_right = 67;
+constexpr Box saved_area{6, 13, 19, window_right + 1};   // the window and its shadow
 constexpr TextArea expression_line{50, 9, 15, 50, 50, 0, 0, 0, 0};
 constexpr int total_width = 10;
 
@@ -69,7 +72,7 @@ int calculator(int* start_offset) {
   memcpy(field_text, text_editor.text, sizeof field_text);
   text_editor.text[0] = 0;
 
-  open_box(13, 6, 66, 18, "QEX CALCULATOR", 11);
+  open_box(13, 6, window_right, 18, "QEX CALCULATOR", 11);
   set_cursor(9, 15);
   draw_underline(50);
   for (const Label& l : labels) put_text(l.row, l.col, l.text, 1);

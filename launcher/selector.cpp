@@ -90,13 +90,16 @@ bool name_char(uint16_t key) {
   return key < 128 && (std::isalnum(key) || key == '_' || key == '-' || key == '$');
 }
 
-// Asks for a report base name (at most 8 characters); false on Esc.
-bool ask_name(std::string* name) {
+// Asks for a report base name (at most 8 characters); false on Esc. The note below the
+// name says what the new report starts from.
+bool ask_name(std::string* name, const std::string& note) {
   name->clear();
   const char* prompt = "Name of the new report: ";
   const int col = 2 + (int)std::strlen(prompt);
   put_text(23, 2, blank_76, 11);
   put_text(23, 2, prompt, 9);
+  put_text(24, 2, blank_76, 11);
+  put_text(24, 2, note.c_str(), 4);
   set_cursor_shape(0, 7);
   for (;;) {
     put_text(23, col, "________", 6);
@@ -104,17 +107,13 @@ bool ask_name(std::string* name) {
     print_at(23, col + 8, 9, ".%s", report_ext().c_str());
     set_cursor(23, col + (int)name->size());
     uint16_t key = get_key();
-    if (key == key_esc) {
+    if (key == key_esc || (key == key_enter && !name->empty())) {
       set_cursor_shape(15, 0);
       put_text(23, 2, blank_76, 11);
-      return false;
+      put_text(24, 2, blank_76, 11);
+      return key == key_enter;
     }
-    if (key == key_enter) {
-      if (name->empty()) { beep(); continue; }
-      set_cursor_shape(15, 0);
-      put_text(23, 2, blank_76, 11);
-      return true;
-    }
+    if (key == key_enter) { beep(); continue; }
     if (key == key_backspace) {
       if (!name->empty()) name->pop_back();
       continue;
@@ -137,6 +136,37 @@ bool report_exists(const std::string& file) {
   int slot = is_defaults_name(file) ? DEFPATH : DATPATH;
   std::string path = slot_dos_path(*session, slot) + file;
   return dos_get_attr(path.c_str()) >= 0;
+}
+
+std::string defaults_file(void) { return "DEFAULTS." + report_ext(); }
+
+// Copies the defaults report to the new report's file, so that formedit's "create" starts
+// from its values (and, reading the defaults addenda, keeps its own copy of them). A copy
+// that cannot be finished is removed again: 0 with the DOS error in *error.
+int copy_defaults_report(const std::string& file, long* error) {
+  std::string from = slot_dos_path(*session, DEFPATH) + defaults_file();
+  std::string to = slot_dos_path(*session, DATPATH) + file;
+  long in = dos_open(from.c_str(), dos_open_read);
+  if (in < 0) { *error = -in; return 0; }
+  long out = dos_create_new(to.c_str(), 0);
+  if (out < 0) {
+    dos_close((int)in);
+    *error = -out;
+    return 0;
+  }
+  static char buf[4096];
+  long got = 0, put = 0;
+  while ((got = dos_read((int)in, buf, sizeof buf)) > 0) {
+    put = dos_write((int)out, buf, (unsigned)got);
+    if (put != got) break;
+  }
+  dos_close((int)in);
+  long closed = dos_close((int)out);
+  if (got == 0 && closed >= 0) return 1;
+  // A read error, a write error, or a full disk (a short count).
+  *error = got < 0 ? -got : put < 0 ? -put : closed < 0 ? -closed : 39;
+  dos_delete(to.c_str());
+  return 0;
 }
 
 std::string formedit_command(const std::string& file, bool create) {
@@ -191,7 +221,11 @@ int run_file_selector(const char* selector_name, std::string* command) {
       case key_f2:
       case key_ins: {
         std::string name;
-        if (!ask_name(&name)) continue;
+        const bool from_defaults = report_exists(defaults_file());
+        if (!ask_name(&name, from_defaults ? "The new report starts from the defaults report " +
+                                                 defaults_file() + "."
+                                           : "No defaults report: the new report starts empty."))
+          continue;
         std::string file = name + "." + report_ext();
         // A device name reaches the device, never a file: the report would be printed.
         if (is_dos_device_name(file.c_str())) {
@@ -208,6 +242,14 @@ int run_file_selector(const char* selector_name, std::string* command) {
           last_opened = file;
           *command = formedit_command(file, false);
           return 1;
+        }
+        long error = 0;
+        if (from_defaults && !is_defaults_name(file) && !copy_defaults_report(file, &error)) {
+          char text[90];
+          std::snprintf(text, sizeof text, "The defaults report cannot be copied to %s (DOS error %ld).",
+                        file.c_str(), error);
+          show_message(text);
+          continue;
         }
         last_opened = file;
         *command = formedit_command(file, true);

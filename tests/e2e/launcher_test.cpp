@@ -244,6 +244,46 @@ TEST_F(Launcher, WholeChainWithFormeditUnderOneKeyScript) {
   EXPECT_TRUE(file_exists(home.file("kavir.cfg")));   // the first run installed
 }
 
+// The defaults report exists so that the reviewer and company need not be typed again:
+// a new report from F2 starts from its values (and its addenda), the selector says so
+// while it asks for the name, and the defaults report itself stays as it was. Without a
+// defaults report the selector says the new report starts empty.
+TEST_F(Launcher, NewReportStartsFromTheDefaultsReport) {
+  RunResult r = kavir_run({}, {},
+                          "{F2}EMPTY{dump}{Enter}{dump}{F3}Y"
+                          "{F5}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                          "Jane Reviewer{Enter}{F3}Y"
+                          "{F2}NEW{dump}{Enter}{dump}{F3}Y{Esc}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Each program also leaves a snapshot when it ends: the ones asked for are found in order.
+  size_t at = 0;
+  auto next_showing = [&](const std::string& text) -> const Snapshot* {
+    while (at < r.snapshots.size() && !r.snapshots[at].contains(text)) at++;
+    return at < r.snapshots.size() ? &r.snapshots[at++] : nullptr;
+  };
+  const Snapshot* asked_empty = next_showing("Name of the new report: EMPTY___.FRR");
+  ASSERT_TRUE(asked_empty);
+  EXPECT_TRUE(asked_empty->contains("No defaults report: the new report starts empty."))
+      << asked_empty->screen();
+  const Snapshot* empty = next_showing("AA-1-1");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->text(0, 75, 5), "EMPTY");
+  EXPECT_FALSE(empty->contains("Jane Reviewer")) << empty->screen();
+  const Snapshot* asked = next_showing("Name of the new report: NEW_____.FRR");
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->contains("The new report starts from the defaults report DEFAULTS.FRR."))
+      << asked->screen();
+  const Snapshot* opened = next_showing("AA-1-1");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->text(0, 77, 3), "NEW") << opened->screen();
+  auto field = opened->find("Review Appraiser: ");
+  ASSERT_GE(field.first, 0) << opened->screen();
+  EXPECT_EQ(opened->text(field.first, field.second + 18, 13), "Jane Reviewer") << opened->screen();
+  EXPECT_TRUE(file_exists(home.file("c/KAVIR/DAT/NEW.FRR")));
+  EXPECT_TRUE(file_exists(home.file("c/KAVIR/DEF/DEFAULTS.FRR")));
+  EXPECT_FALSE(file_exists(home.file("c/KAVIR/DAT/DEFAULTS.FRR")));
+}
+
 #ifdef FORMPRINT_BIN
 // A fresh installation prints: kavir install puts the stock PAK files and the sample
 // printer table into the PAK directory (and says so), keeps a file the user changed,

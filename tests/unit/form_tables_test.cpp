@@ -362,13 +362,26 @@ TEST(FormFields, SalesHistoryRowsAndHeadings) {
       EXPECT_EQ(f[6 * k + j].data_row, f[6 * k].data_row);
       EXPECT_EQ(f[6 * k + j].data_col, f[j].data_col);
     }
-  // Column headings: items 5-14, two lines over each of the first four columns.
+  // Column headings: items 5-14, two lines over each of the first four columns; a text
+  // column's heading starts where its values start, an amount's heading ends where its
+  // right-aligned amounts end, and a blank parts each heading from the next on its row.
   const int first_item[6] = {5, 7, 9, 11, 13, 14};
   const int lines[6] = {2, 2, 2, 2, 1, 1};
   for (int j = 0; j < 6; j++)
     for (int l = 0; l < lines[j]; l++) {
       const PageText& t = texts[first_item[j] + l];
-      EXPECT_EQ(t.col, f[j].data_col) << "column " << j;
+      const int end = t.col + static_cast<int>(std::strlen(t.text));
+      if (types[j] == ft_number) {
+        EXPECT_EQ(end, f[j].data_col + f[j].width) << "column " << j;
+      } else {
+        EXPECT_EQ(t.col, f[j].data_col) << "column " << j;
+      }
+      for (int other = 5; other < 15; other++) {
+        const PageText& o = texts[other];
+        if (o.row == t.row && o.col > t.col) {
+          EXPECT_LT(end, o.col) << t.text << " runs into " << o.text;
+        }
+      }
       EXPECT_LT(t.row, f[j].data_row);
     }
   EXPECT_EQ(text_count(texts), 15);

@@ -1,0 +1,79 @@
+// The layout of pages and windows as the user sees them: no label or heading runs into
+// the next text or the value beside it, and no text of a window touches its frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formedit_support.h"
+
+namespace {
+
+struct PageLayout : FormeditTest {
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FormeditTest::SetUp());
+    poke_byte(area, auto_save_interval, 0);
+  }
+};
+
+// The sales history's column headings stand apart: "Recording" and "Sales" are two
+// words, and each amount's heading ends where its right-aligned amounts end.
+TEST_F(PageLayout, SalesHistoryHeadingsStandApart) {
+  RunResult r = formedit("{F1}b010592{Enter}185000{Enter}{dump}");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  const Snapshot& page = s[0];
+  ASSERT_EQ(indicator(page).substr(0, 4), "AB-1") << page.screen();
+  EXPECT_EQ(page.text(7, 2, 9), "Recording");
+  EXPECT_EQ(page.text(7, 11, 1), " ") << page.row(7);
+  EXPECT_NE(page.row(7).find(" Sales "), std::string::npos) << page.row(7);
+  // The price typed into the first row ends in the same column as its heading.
+  auto price = page.find("185000");
+  ASSERT_GE(price.first, 0) << page.screen();
+  EXPECT_EQ(page.text(7, price.second + 1, 5), "Sales") << page.screen();
+  EXPECT_EQ(page.text(8, price.second + 1, 5), "Price");
+}
+
+// Every explanation label of the question pages ends one blank before its value.
+TEST_F(PageLayout, ExplanationLabelsStandClearOfTheirValues) {
+  struct Page { const char* keys; const char* id; const char* label; };
+  const Page pages[] = {
+      {"c", "AC", "If No, explain:"},  {"d", "AD", "If No, explain:"},
+      {"e", "AE", "If No, explain:"},  {"f", "AF", "If No, explain:"},
+      {"g", "AG", "Explanation:"},     {"h", "AH", "If No, explain:"},
+      {"i", "AI", "If No, explain:"},  {"j", "AJ", "If No, explain:"},
+      {"k", "AK", "If No, explain:"},  {"l", "AL", "If No, explain:"},
+      {"m", "AM", "Explanation:"},     {"o", "AO", "If Yes, explain:"},
+      {"p", "AP", "Comments:"},
+  };
+  std::string keys;
+  for (const Page& p : pages) keys += std::string("{F1}") + p.keys + "{dump}";
+  RunResult r = formedit(keys);
+  const auto& s = snaps(r, std::size(pages));
+  ASSERT_GE(s.size(), std::size(pages));
+  for (size_t i = 0; i < std::size(pages); i++) {
+    SCOPED_TRACE(pages[i].id);
+    const Snapshot& page = s[i];
+    EXPECT_EQ(indicator(page).substr(0, 2), pages[i].id) << page.screen();
+    auto at = page.find(pages[i].label);
+    ASSERT_GE(at.first, 0) << page.screen();
+    const int after = at.second + static_cast<int>(std::string(pages[i].label).size());
+    EXPECT_EQ(page.text(at.first, after, 2), " _") << page.row(at.first);
+  }
+}
+
+// The calculator's help line ends clear of the window's frame.
+TEST_F(PageLayout, CalculatorHelpLineStandsClearOfTheFrame) {
+  RunResult r = formedit("{Alt-=}{dump}{Esc}");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  const Snapshot& w = s[0];
+  auto at = w.find("F3 return with value");
+  ASSERT_GE(at.first, 0) << w.screen();
+  EXPECT_EQ(w.text(at.first, at.second + 20, 2), " │") << w.row(at.first);
+  auto title = w.find("QEX CALCULATOR");
+  ASSERT_GE(title.first, 0);
+  EXPECT_EQ(w.text(title.first - 1, at.second + 21, 1), "┐") << w.screen();
+}
+
+}  // namespace
