@@ -57,14 +57,4 @@ const Snapshot* PrintSite::shown(const RunResult& r, const std::string& text) {
   return nullptr;
 }
 
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  EXPECT_NE(p, nullptr) << command;
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string shell(const std::string& command) { return command_output(command); }

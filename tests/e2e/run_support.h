@@ -64,6 +64,9 @@ struct TempDir {
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
+// A shell command line's standard output (empty when it cannot be started).
+std::string command_output(const std::string& command);
+
 std::string read_file(const std::string& path);          // empty when missing
 std::vector<uint8_t> read_bytes(const std::string& path);
 // Writes the file, making its folders; mode is applied when not 0 (e.g. 0755).

@@ -1,5 +1,7 @@
 #include "tmux_support.h"
 
+#include "run_support.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,17 +12,6 @@
 
 namespace {
 
-// Runs a shell command line and returns its standard output.
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 std::string tmux(const TmuxSession& s, const std::string& args) {
   return "tmux -u -L " + shell_quote(s.socket) + " -f " + shell_quote(s.config) + " " + args;

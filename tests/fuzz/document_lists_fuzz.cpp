@@ -19,6 +19,7 @@
 #include "formedit/document_commands.h"
 #include "formedit/documents.h"
 #include "platform/dos_files.h"
+#include "tests/fuzz/document_file_io.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,22 +27,8 @@ namespace {
 SessionBlock fuzz_session;
 constexpr char path[] = "C:\\DOCS\\AQ-1-1.FRD";
 
-void put_file(const uint8_t* data, size_t size) {
-  long h = dos_create(path, 0);
-  if (h < 0) std::abort();
-  if (size && dos_write(int(h), data, unsigned(size)) != long(size)) std::abort();
-  dos_close(int(h));
-}
-
-std::string file_now(void) {
-  std::string bytes;
-  long h = dos_open(path, dos_open_read);
-  if (h < 0) return "missing";
-  char chunk[4096];
-  for (long n; (n = dos_read(int(h), chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
-  dos_close(int(h));
-  return bytes;
-}
+void put_file(const uint8_t* data, size_t size) { put_document_file(path, data, size); }
+std::string file_now(void) { return document_file_now(path); }
 
 // The documents of a sound file, each with its end mark; the file must be sound.
 std::vector<std::string> documents_of(const std::string& file) {

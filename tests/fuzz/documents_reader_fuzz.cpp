@@ -18,6 +18,7 @@
 #include "console/session_block.h"
 #include "formedit/documents.h"
 #include "platform/dos_files.h"
+#include "tests/fuzz/document_file_io.h"
 #include "platform/platform.h"
 
 namespace {
@@ -28,22 +29,8 @@ constexpr int most_checked = 40;   // documents read back per input
 
 using Document = std::vector<std::string>;
 
-void put_file(const uint8_t* data, size_t size) {
-  long h = dos_create(path, 0);
-  if (h < 0) std::abort();
-  if (size && dos_write(int(h), data, unsigned(size)) != long(size)) std::abort();
-  dos_close(int(h));
-}
-
-std::string file_now(void) {
-  std::string bytes;
-  long h = dos_open(path, dos_open_read);
-  if (h < 0) return "missing";
-  char chunk[4096];
-  for (long n; (n = dos_read(int(h), chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
-  dos_close(int(h));
-  return bytes;
-}
+void put_file(const uint8_t* data, size_t size) { put_document_file(path, data, size); }
+std::string file_now(void) { return document_file_now(path); }
 
 // Document number of the file, checked against the limits; {"null"} for none.
 Document read(int number) {
