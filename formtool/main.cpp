@@ -45,7 +45,9 @@ std::string utf8(const char* text, bool escape) {
 std::string identity(int screen, int field) {
   char id[16];
   if (field_identity(screen, field, id)) return id;
-  return "S" + std::to_string(screen) + "-" + std::to_string(field + 1);
+  std::string fallback = "S";
+  fallback += std::to_string(screen) + "-" + std::to_string(field + 1);
+  return fallback;
 }
 
 int usage(void) {

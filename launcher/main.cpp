@@ -111,7 +111,10 @@ static int command_install(const LaunchOptions& opt, int argc, char**) {
 
 static std::string join_words(int argc, char** argv) {
   std::string line;
-  for (int i = 0; i < argc; i++) line += (i ? " " : "") + std::string(argv[i]);
+  for (int i = 0; i < argc; i++) {
+    if (i) line += ' ';
+    line += argv[i];
+  }
   return line;
 }
 
