@@ -10,6 +10,7 @@
 #include "console/strings.h"
 #include "engine/form_files.h"
 #include "engine/launcher_area.h"
+#include "engine/program_info.h"
 #include "engine/report_file.h"
 #include "formedit/addendum_writer.h"
 #include "formedit/calculator.h"
@@ -79,9 +80,22 @@ void current_report_position(ReportPosition* now) {
   now->page = same ? static_cast<uint8_t>(walk.page_number) : 0;
 }
 
+const char help_text[] =
+    "usage: formedit REPORT [create | FIGRA | VERTA]\n"
+    "Fills in one report of the Residential Appraisal Field Review Report (form 2000).\n"
+    "The launcher kavir starts it from its file selector and hands it the launcher area\n"
+    "(KAVIR_AREA); started otherwise it stops with \"MUST RUN WITH KAVIR\".\n"
+    "  REPORT   the report's DOS file name in the report directory (TEST.FRR)\n"
+    "  create   start the report anew from the defaults report\n"
+    "  FIGRA, VERTA  a sketch program hands control back\n"
+    "Exit codes: 0 normal end, 1 an error shown to the user, 2 a report that could not\n"
+    "be read back, 3 key script used up, 8 memory exhausted, 255 access denied or no\n"
+    "disk space for the work files.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (answer_program_info(argc, argv, "formedit", help_text)) return 0;
   // 1. Hooks: print screen, Ctrl-C and Ctrl-Break harmless (the platform ignores them).
   plat_init();
   install_print_screen_hook();

@@ -38,7 +38,9 @@ void entry_dir(char* out, size_t size, const PathEntry& e) {
 }
 
 // "%Fs%Fs%Fs %s <word>": this program's own command line and the report, then the word
-// that tells it a sketch program ran.
+// that tells it a sketch program ran. Its buffer holds the longest such line whole, so
+// that commands_fit refuses a line too long for the launcher instead of a cut one.
+constexpr size_t own_command_size = 240;
 void own_command(char* own, size_t size, const char* word) {
   const ProgramEntry& self = session->this_program;
   char dir[70];
@@ -163,7 +165,7 @@ void run_figra(void) {
   char next[400];
   snprintf(next, sizeof next, "%s %s %s%s.%s%s", program, picture_path, template_dir,
            "DEFAULTS", ext, figra_marker);
-  char own[200];
+  char own[own_command_size];
   own_command(own, sizeof own, "FIGRA");
   if (!commands_fit(next, own, 22, 58, 14)) return;
   leave_next_command(next);
@@ -188,7 +190,7 @@ void run_verta(void) {
   report_base_name(base);
   snprintf(exchange, sizeof exchange, "%s%s.VRT", dir, base);
 
-  char cwd[80], next[260], own[200];
+  char cwd[80], next[260], own[own_command_size];
   current_directory(cwd, sizeof cwd);
   snprintf(next, sizeof next, "%s %s._%.2s -x %s NUL %s", program, base, session->ReportExt,
            cwd, base);

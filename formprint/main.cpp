@@ -12,6 +12,7 @@
 #include "engine/expanded_setup.h"
 #include "engine/form_files.h"
 #include "engine/launcher_area.h"
+#include "engine/program_info.h"
 #include "engine/report_file.h"
 #include "engine/screens.h"
 #include "formprint/formprint.h"
@@ -398,7 +399,20 @@ void exit_for_program(const char* command) {
   exit_with_message(0, "");
 }
 
+static const char help_text[] =
+    "usage: formprint REPORT [STATELINE [RETURN COMMAND]]\n"
+    "Prints a saved report of form 2000 through the print scripts (PAK files) and the\n"
+    "printer table vork.pcd of the PAK directory. formedit's Alt-P leaves it to the\n"
+    "launcher kavir, which hands it the launcher area (KAVIR_AREA); started otherwise\n"
+    "it stops with \"MUST RUN WITH KAVIR\".\n"
+    "  REPORT     the report's name in the report directory, or a report list file\n"
+    "             (a name ending in Q): every report it names is printed\n"
+    "  STATELINE  the print state it left when it ran another program, to resume\n"
+    "Exit codes: 0 normal end, 1 an error shown to the user, 3 key script used up,\n"
+    "8 memory exhausted, 255 no disk space for the swap file.\n";
+
 int main(int argc, char** argv) {
+  if (answer_program_info(argc, argv, "formprint", help_text)) return 0;
   // 1-3. The console, the launcher's area, the return command and the hooks.
   plat_init();
   reset_print_state(&st, &pr);

@@ -20,6 +20,7 @@
 
 #include "console/session_block.h"
 #include "engine/form_tables.h"
+#include "engine/program_info.h"
 #include "engine/report_file.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -45,11 +46,22 @@ std::string utf8(const char* text, bool escape) {
 std::string identity(int screen, int field) {
   char id[16];
   if (field_identity(screen, field, id)) return id;
-  return "S" + std::to_string(screen) + "-" + std::to_string(field + 1);
+  std::string fallback = "S";
+  fallback += std::to_string(screen) + "-" + std::to_string(field + 1);
+  return fallback;
 }
 
+const char help_text[] =
+    "usage: formtool fields | formtool dump REPORT [--json] | formtool check REPORT\n"
+    "  fields        the form table: screen, field index, identity, type, width, label\n"
+    "  dump REPORT   every field of the report file REPORT: identity, a tab, the value\n"
+    "                (--json: one JSON object keyed by identity)\n"
+    "  check REPORT  tag, version and check byte of the report\n"
+    "Exit codes: 0 done (check: a sound report), 1 an unreadable or unsound report,\n"
+    "2 a usage error.\n";
+
 int usage(void) {
-  fprintf(stderr, "usage: formtool fields | formtool dump REPORT [--json] | formtool check REPORT\n");
+  fputs(help_text, stderr);
   return 2;
 }
 
@@ -123,6 +135,7 @@ int dump(const std::string& host_path, bool json) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (answer_program_info(argc, argv, "formtool", help_text)) return 0;
   if (argc < 2) return usage();
   std::string command = argv[1];
   if (command == "fields" && argc == 2) return print_fields();

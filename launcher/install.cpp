@@ -134,15 +134,14 @@ int dos_dir_to_host(const LauncherConfig& cfg, const std::string& home,
   return 1;
 }
 
+// Looked for beside the program, never at a path fixed when it was built, so that an
+// installed tree (or a build folder) can be moved as a whole.
 std::string find_data_dir(void) {
   std::vector<std::string> places;
   if (const char* env = std::getenv("KAVIR_DATA_DIR")) places.push_back(env);
-#ifdef KAVIR_DATA_DIR
-  places.push_back(KAVIR_DATA_DIR);
-#endif
   std::string bin = program_dir();
-  places.push_back(bin + "/../share/kavir");
-  places.push_back(bin + "/data");
+  places.push_back(bin + "/data");   // the build folder
+  places.push_back(bin + "/" KAVIR_DATA_FROM_BIN);
   std::error_code ec;
   for (const std::string& p : places)
     if (!p.empty() && fs::is_directory(p, ec)) return p;

@@ -31,8 +31,9 @@ int dos_dir_to_host(const LauncherConfig& cfg, const std::string& home,
                     const std::string& dos_dir, int create, std::string* host,
                     std::string* error);
 
-// Where the installation data of the build lies (see install_data_files); empty when
-// there is none.
+// Where the installation data lies (see install_data_files): KAVIR_DATA_DIR when set,
+// else "data" beside the program (a build folder), else the installed data folder
+// relative to the program's folder (bin/../share/kavir). Empty when there is none.
 std::string find_data_dir(void);
 
 // Makes the installation usable: the configuration file when it is missing (the

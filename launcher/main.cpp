@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/program_info.h"
 #include "launcher/config.h"
 #include "launcher/install.h"
 #include "launcher/launcher.h"
@@ -21,7 +22,8 @@ static const char usage[] =
     "  area FILE        write a launcher area (4096 bytes, mode 0600) to FILE\n"
     "  config           print the built-in default configuration\n"
     "  env              print the environment kavir gives the programs\n"
-    "  --config FILE    use FILE instead of $KAVIR_HOME/kavir.cfg\n";
+    "  --config FILE    use FILE instead of $KAVIR_HOME/kavir.cfg\n"
+    "  --help, --version\n";
 
 static int video_mode_of_environment(void) {
   const char* mode = std::getenv("KAVIR_VIDEO_MODE");
@@ -111,7 +113,10 @@ static int command_install(const LaunchOptions& opt, int argc, char**) {
 
 static std::string join_words(int argc, char** argv) {
   std::string line;
-  for (int i = 0; i < argc; i++) line += (i ? " " : "") + std::string(argv[i]);
+  for (int i = 0; i < argc; i++) {
+    if (i) line += ' ';
+    line += argv[i];
+  }
   return line;
 }
 
@@ -165,6 +170,9 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      print_version("kavir");
       return 0;
     } else {
       std::fputs(usage, stderr);

@@ -5,7 +5,7 @@
 // attributes. Both are seen by every other process at once, which the shared-file
 // lock built on the hidden bit needs.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
+#include "dos_host.h"
 
 #include <cerrno>
 #include <cstdio>

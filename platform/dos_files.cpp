@@ -17,8 +17,8 @@
 // a range another handle locked fails with 33. A filesystem without lock support
 // answers invalid function (1), which is what DOS without SHARE said.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
-#include "platform/internal.h"
+#include "dos_host.h"
+#include "internal.h"
 
 #include <cerrno>
 #include <csignal>

@@ -6,7 +6,7 @@
 // keeps the drive, template and mask as DOS does, plus the slot and position of the
 // gathered list.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
+#include "dos_host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The drive table, current drive and directories, and the resolution of DOS paths
 // through them.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
-#include "platform/internal.h"
+#include "dos_host.h"
+#include "internal.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // DOS version, clock, disk free space and the remote-drive query.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
+#include "dos_host.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/console_host.h"
+#include "console_host.h"
 #include "platform/dos_files.h"
 #include "platform/key_decoder.h"
 #include "platform/key_script.h"

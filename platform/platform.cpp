@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/console_host.h"
-#include "platform/internal.h"
+#include "console_host.h"
+#include "internal.h"
 #include "platform/video.h"
 
 namespace {

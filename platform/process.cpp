@@ -1,8 +1,8 @@
 // Child programs: DOS program execution with a command tail, and the command
 // interpreter, both on the host.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
-#include "platform/internal.h"
+#include "dos_host.h"
+#include "internal.h"
 
 #include <cctype>
 #include <cerrno>
@@ -238,7 +238,9 @@ long dos_exec_shell(const char* command) {
   // The built-in interpreter: the host shell, given every word quoted, so that only the
   // redirections are read as such.
   std::string script;
-  for (size_t i = 0; i < pieces.size(); i++)
-    script += (i ? " " : "") + (pieces[i].op ? pieces[i].text : sh_quoted(pieces[i].text));
+  for (size_t i = 0; i < pieces.size(); i++) {
+    if (i) script += ' ';
+    script += pieces[i].op ? pieces[i].text : sh_quoted(pieces[i].text);
+  }
   return run_and_forget("/bin/sh", {"sh", "-c", script});
 }

@@ -11,8 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/console_host.h"
-#include "platform/internal.h"
+#include "console_host.h"
+#include "internal.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/console_host.h"
+#include "console_host.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 

@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "console/session_block.h"
 #include "engine/launcher_area.h"
+#include "engine/program_info.h"
 #include "engine/report_file.h"
 #include "formprint/formprint.h"
 #include "formprint/menus.h"
@@ -143,7 +144,16 @@ void print_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+static const char help_text[] =
+    "usage: privdo FILE\n"
+    "The document printer (privdo.com beside formprint): prints a block file or a\n"
+    "document file (a bare name is looked for in the documents directory) on a printer\n"
+    "of the printer table vork.pcd. The addendum writer's Ctrl-K P and the document\n"
+    "lists' Alt-P start it; it needs the launcher area (KAVIR_AREA) of kavir.\n"
+    "Exit codes: 0 printed, 1 an error shown to the user, 3 key script used up.\n";
+
 int main(int argc, char** argv) {
+  if (answer_program_info(argc, argv, "privdo", help_text)) return 0;
   plat_init();
   reset_print_state(&st, &pr);
   install_page_image();

@@ -1,8 +1,8 @@
 // The DOS file namespace over host directories: paths, handles, sharing, record locks,
 // find first/next, attributes, devices, disk queries and the launcher area.
 #include "platform/dos_files.h"
-#include "platform/dos_host.h"
-#include "platform/internal.h"
+#include "dos_host.h"
+#include "internal.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

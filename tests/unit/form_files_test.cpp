@@ -14,7 +14,7 @@
 #include "console/session_block.h"
 #include "engine/form_files.h"
 #include "engine/form_tables.h"
-#include "platform/internal.h"
+#include "internal.h"
 
 namespace {
 

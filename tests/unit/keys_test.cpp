@@ -16,7 +16,7 @@
 #include "console/keys.h"
 #include "console/save_retry.h"
 #include "console/screen.h"
-#include "platform/console_host.h"
+#include "console_host.h"
 #include "platform/platform.h"
 #include "platform/video.h"
 

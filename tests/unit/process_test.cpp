@@ -1,7 +1,7 @@
 // Child programs: DOS program paths resolved through the drives, the command tail as
 // arguments, the exit code, the current directory, and the command interpreter.
 #include "platform/dos_files.h"
-#include "platform/internal.h"
+#include "internal.h"
 
 #include <gtest/gtest.h>
 

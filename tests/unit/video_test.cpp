@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/internal.h"
+#include "internal.h"
 #include "platform/video.h"
 
 namespace {

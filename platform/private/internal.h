@@ -1,4 +1,5 @@
-// Between the pieces of the host layer only; nothing above this folder includes it.
+// Between the pieces of the host layer only (a private include directory of the
+// platform library): nothing above this folder includes it; tests may.
 #pragma once
 
 // The drive table and current directories (from KAVIR_DRIVE_<L> and the working
