@@ -621,7 +621,10 @@ std::string build_pak_text(const PakBlock* blocks, const bool* keep, char order,
     if (!keep[j] && !b.hidden) continue;
     // The custom title is the first block's title line, so that the file loads again and
     // the menu shows it as the item's title.
-    if (first) append(&out, "%c [CUSTOM %d-%d-%d] %s\n\n", b.hidden ? 'H' : 'T', month, day, year - 1900, title);
+    // The year in two digits, as the date was meant: year - 1900 alone gives 124 today.
+    if (first)
+      append(&out, "%c [CUSTOM %d-%d-%d] %s\n\n", b.hidden ? 'H' : 'T', month, day,
+             (year - 1900) % 100, title);
     else append(&out, "%s %s\n", b.hidden ? "H" : "T", b.title);
     first = 0;
     append(&out, "N %d %d %d %d %d\n", b.ord, b.rep, b.pagetype, b.draft_ptype, b.final_ptype);

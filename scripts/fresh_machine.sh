@@ -39,7 +39,7 @@ if ! grep -q 'Reports in C:\\KAVIR\\DAT\\' "$root/tmp/screen"; then
   cat "$root/tmp/screen" >&2
   exit 1
 fi
-for program in kavir formedit formprint formtool; do
+for program in kavir formedit formprint privdo formtool; do
   [ -x "$root/src/kavir/build/$program" ] || [ -x "$root/src/kavir/build/$program/$program" ] ||
     { echo "start.sh did not build $program" >&2; exit 1; }
 done

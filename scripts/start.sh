@@ -12,5 +12,5 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 echo "Configuring the build in build/ ..."
 cmake -S . -B build "${generator[@]}" | grep -v '^-- ' || true
 echo "Building the programs ..."
-cmake --build build -j "$(nproc)" --target kavir formedit formprint formtool form_data
+cmake --build build -j "$(nproc)" --target kavir formedit formprint privdo formtool form_data
 exec build/kavir "$@"

@@ -208,7 +208,7 @@ TEST_F(FormprintMenu, BuildAPakWritesThePagesInFileOrder) {
   expect_left(r);
   EXPECT_EQ(read_file(pak + "2000-C.PAK"),
             "V 071387\n\n  THIS CUSTOM PAK MADE BY BUILD-PAK FROM PRINT.\n\n"
-            "T [CUSTOM 5-14-124] Mine\n\nN 1 1 0 0 1\nC 49 \n*\n\n"
+            "T [CUSTOM 5-14-24] Mine\n\nN 1 1 0 0 1\nC 49 \n*\n\n"
             "H setup\nN 2 1 0 0 1\nC 104 \n*\n\n"
             "T three\nN 4 1 0 0 1\nC 51 \n*\n\n");
   // Printed in inverse order again.
@@ -217,7 +217,7 @@ TEST_F(FormprintMenu, BuildAPakWritesThePagesInFileOrder) {
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->find("BUILD CUSTOM PAK: "), std::make_pair(21, 3));
   EXPECT_EQ(ask->find("C:\\KAVIR\\PAK\\2000-C.PAK"), std::make_pair(21, 21));
-  const Snapshot* main = shown(r, "C [CUSTOM 5-14-124] Mine");
+  const Snapshot* main = shown(r, "C [CUSTOM 5-14-24] Mine");
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->text(7, 10, 36), "D Single page menu for above item C.");
 }

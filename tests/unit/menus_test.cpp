@@ -149,7 +149,7 @@ TEST(BuildAPak, EveryCommandKindLoadsAgain) {
   std::string text = build_pak_text(blocks, keep, 'N', "Mine", 5, 14, 2024);
   EXPECT_EQ(text,
             "V 071387\n\n  THIS CUSTOM PAK MADE BY BUILD-PAK FROM PRINT.\n\n"
-            "T [CUSTOM 5-14-124] Mine\n\nN 1 2 3 4 5\n: TOP\nI \"Y\" \"C:\\A\"\"B\" \"TOP\"\n"
+            "T [CUSTOM 5-14-24] Mine\n\nN 1 2 3 4 5\n: TOP\nI \"Y\" \"C:\\A\"\"B\" \"TOP\"\n"
             "J \"N\" \"&ORDER&\" \"==\" \"a\" \"ALT\"\nC 27 64 12 \nP 3 2\nA 5 2 1 42 40 43 65 0 \n"
             "X 0 66 121 101 \nD LPT1\nC 109 111 100 \nG TOP\n*\n\n"
             "H hidden\nN 2 1 0 0 0\nE C:\\F.TXT some text\n*\n\n");
@@ -157,7 +157,7 @@ TEST(BuildAPak, EveryCommandKindLoadsAgain) {
   pak_reader_init(&r, text.data(), text.size());
   ASSERT_TRUE(pak_parse(&r, again)) << errmsg_text(r.message) << " line " << r.line_no;
   ASSERT_EQ(pak_block_count(again), 2);
-  EXPECT_STREQ(again[0].title, "[CUSTOM 5-14-124] Mine");
+  EXPECT_STREQ(again[0].title, "[CUSTOM 5-14-24] Mine");
   for (int c = 0; c < pak_command_slots; c++) EXPECT_STREQ(again[0].commands[c], blocks[0].commands[c]) << c;
   ASSERT_NE(blocks[0].mask1[8], 0);
   EXPECT_EQ(again[0].mask1[8], 0);   // modifiers are not written
