@@ -62,6 +62,30 @@ TEST_F(PageLayout, ExplanationLabelsStandClearOfTheirValues) {
   }
 }
 
+// On the multi-family grid's first page each comparable's column is as wide as its
+// fields: a full address fills the column from its divider to the next divider or the
+// frame, and the rules cross the dividers there.
+TEST_F(PageLayout, MultiFamilyColumnsFitTheirFields) {
+  const char* sections[3] = {"g", "h", "i"};
+  const char* addresses[3] = {"1111111111111111", "2222222222222222", "3333333333333333"};
+  std::string keys = "{F1}{PgDn}";
+  for (int k = 0; k < 3; k++) keys += std::string(k ? "{F1}" : "") + sections[k] + addresses[k] + "{dump}";
+  RunResult r = formedit(keys + "{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  for (int k = 0; k < 3; k++) {
+    SCOPED_TRACE(k + 1);
+    const Snapshot& page = s[k];
+    EXPECT_EQ(indicator(page).substr(0, 2), std::string("B") + char('G' + k)) << page.screen();
+    auto at = page.find(addresses[k]);
+    ASSERT_GE(at.first, 0) << page.screen();
+    EXPECT_EQ(page.text(at.first, at.second - 1, 1), "│") << page.row(at.first);
+    EXPECT_EQ(page.text(at.first, at.second + 16, 1), "│") << page.row(at.first);
+    EXPECT_EQ(page.text(6, at.second - 1, 1), "┼") << page.screen();
+    EXPECT_EQ(page.text(1, at.second, 16), "COMPARABLE NO. " + std::to_string(k + 1));
+  }
+}
+
 // The calculator's help line ends clear of the window's frame.
 TEST_F(PageLayout, CalculatorHelpLineStandsClearOfTheFrame) {
   RunResult r = formedit("{Alt-=}{dump}{Esc}");
