@@ -1190,6 +1190,12 @@ void give_back_field(const TextEditor& saved, const FieldDef& f) {
   text_editor = saved;
   text_editor.mode = text_mode_field;
   screen_convert(&page_areas[f.area]);
+  // The screen still shows the text as it was before the writer: keep what its words
+  // used past each line's first piece, so that drawing the field's new value clears it.
+  for (int i = 0; i < layout_table_size; i++) {
+    text_editor.lines[i].a_overflow = saved.lines[i].a_overflow;
+    text_editor.lines[i].hyphen = saved.lines[i].hyphen;
+  }
   init_text(field_value(f));
 }
 

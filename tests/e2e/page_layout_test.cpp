@@ -86,6 +86,26 @@ TEST_F(PageLayout, MultiFamilyColumnsFitTheirFields) {
   }
 }
 
+// A text moved into an addendum leaves nothing of itself beside the reference that
+// replaces it: the field is shown whole, as it is now stored, also where a word of the
+// old text ran past the end of the explanation's first line.
+TEST_F(PageLayout, ReferenceToTheAddendumReplacesTheWholeText) {
+  const std::string old = "The original report omits the neighborhood boundaries";
+  RunResult r = formedit("{F1}cN" + old + "{dump}{Alt-A}{F3}N{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  // While typed, "neighborhood" runs past the first line's 36 cells, broken at the wrap column.
+  auto typed = s[0].find("The original report omits the neighborhoo-");
+  ASSERT_GE(typed.first, 0) << s[0].screen();
+  const Snapshot& page = s[1];
+  EXPECT_EQ(indicator(page).substr(0, 2), "AC") << page.screen();
+  auto at = page.find("See Attached Addendum.");
+  ASSERT_EQ(at, typed) << page.screen();
+  // From the reference to the frame: only the field's empty cells and blanks.
+  const std::string rest = page.text(at.first, at.second + 22, 78 - (at.second + 22));
+  EXPECT_EQ(rest.find_first_not_of("_ "), std::string::npos) << page.row(at.first);
+}
+
 // The calculator's help line ends clear of the window's frame.
 TEST_F(PageLayout, CalculatorHelpLineStandsClearOfTheFrame) {
   RunResult r = formedit("{Alt-=}{dump}{Esc}");
