@@ -106,6 +106,28 @@ TEST_F(PageLayout, ReferenceToTheAddendumReplacesTheWholeText) {
   EXPECT_EQ(rest.find_first_not_of("_ "), std::string::npos) << page.row(at.first);
 }
 
+// The addendum writer's block prefix stands on the window's top line with a blank on
+// each side, clear of the corner and of the column readout, and the line is whole again
+// once the command is done.
+TEST_F(PageLayout, BlockPrefixStandsClearOnTheWindowsTopLine) {
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}one{dump}{Ctrl-K}{dump}R{dump}{Esc}{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  const std::string top = s[0].row(12);
+  ASSERT_EQ(s[0].text(12, 5, 10), "Column:  3") << s[0].screen();
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    const Snapshot& w = s[i];
+    auto at = w.find(i == 1 ? "^K" : "^KR");
+    ASSERT_EQ(at.first, 12) << w.screen();
+    EXPECT_EQ(w.text(12, at.second - 2, 2), "─ ") << w.row(12);
+    // The typed key's cell (blank until the key comes), then a blank before the line.
+    EXPECT_EQ(w.text(12, at.second + 3, 2), " ─") << w.row(12);
+    EXPECT_EQ(w.text(12, 0, 15), "┌────Column:  3") << w.row(12);
+  }
+  EXPECT_EQ(s[3].row(12), top) << s[3].screen();
+}
+
 // The calculator's help line ends clear of the window's frame.
 TEST_F(PageLayout, CalculatorHelpLineStandsClearOfTheFrame) {
   RunResult r = formedit("{Alt-=}{dump}{Esc}");
