@@ -367,13 +367,14 @@ namespace {
 
 // ---------------------------------------------------------------------------------------
 // Multi-family grid, first page: no adjustments and no totals of its own. Columns:
-// subject 1-26 (its address line is 26 wide), comparables at 28, 45 and 62, 16 wide.
+// subject 1-27 (its address line is 26 wide), comparables at 29, 46 and 63, each column
+// exactly its fields' 16 cells, the third ending at the frame.
 // Below the grid a second frame holds the second page's totals, which the grid
 // calculation shows here two rows lower (rows 20-21), with the subject's price from the
 // third page's totals on row 21.
 
-constexpr int mf1_col[3] = {28, 45, 62};
-constexpr int mf1_vertical[3] = {27, 44, 61};
+constexpr int mf1_col[3] = {29, 46, 63};
+constexpr int mf1_vertical[3] = {28, 45, 62};
 
 constexpr auto mf_grid_1_build = [] {
   ScreenBuild<scr_mf_grid_1> b;
@@ -425,7 +426,7 @@ constexpr PageText mf1_cross(int row, int k) { return frame_text(row, mf1_vertic
 const PageText mf_grid_1_texts[] = {
     heading(0, 21, "*** MULTI-FAMILY SUPPLEMENTAL DATA ***"),   // 0
     frame_text(19, 3, " TOTALS OF THE SECOND PAGE "),           // 1
-    heading(1, 10, "SUBJECT"),                                  // 2
+    heading(1, 11, "SUBJECT"),                                  // 2
     mf1_heading(0), mf1_heading(1), mf1_heading(2),             // 3-5
     mf1_cross(6, 0), mf1_cross(6, 1), mf1_cross(6, 2),
     mf1_cross(13, 0), mf1_cross(13, 1), mf1_cross(13, 2),
@@ -443,7 +444,7 @@ const PageText mf_grid_1_texts[] = {
 const Box mf_grid_1_frame = {1, 0, 15, 79};
 const Box mf_totals_frame = {19, 0, 22, 79};
 const Divider mf_grid_1_dividers[5] = {
-    {6, 0, 1, 79}, {13, 0, 1, 79}, {1, 27, 2, 15}, {1, 44, 2, 15}, {1, 61, 2, 15}};
+    {6, 0, 1, 79}, {13, 0, 1, 79}, {1, 28, 2, 15}, {1, 45, 2, 15}, {1, 62, 2, 15}};
 
 #undef MF_TOTALS_CAPTIONS
 

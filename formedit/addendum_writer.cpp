@@ -876,12 +876,18 @@ int cursor_in_block(void) {
   return c > ordinal(w.section, w.block.start) && c < ordinal(w.section, w.block.end);
 }
 
+// The prefix and the key typed after it show on the window's top line, a blank each
+// side, in the stretch of line between the column readout and the title: at the corner
+// they would cover the line and run into the readout.
+constexpr int prefix_col = 16;
+constexpr int prefix_cells = 5;   // " ^K" + the key + " "
+
 void block_prefix(void) {
-  put_text(12, 2, "^K ", 9);
+  put_text(12, prefix_col, " ^K  ", 9);
   uint16_t key = get_key();
   char c = key < 32 ? char(key + '@') : key < 127 ? char(key) : 0;
   if (c >= 'a' && c <= 'z') c = char(c - 32);
-  if (c) put_char_at(12, 4, c, 9);
+  if (c) put_char_at(12, prefix_col + 3, c, 9);
   int shown = w.block.state == 2 && block_valid();
   if (w.block.state == 2 && !shown) w.block.state = 0;
   switch (c) {
@@ -938,7 +944,7 @@ void block_prefix(void) {
     case '?': statistics_box(); break;
     default: beep(); break;
   }
-  for (int i = 0; i < 3; i++) put_char_at(12, 2 + i, '\xC4', 3);
+  for (int i = 0; i < prefix_cells; i++) put_char_at(12, prefix_col + i, '\xC4', 3);
 }
 
 int is_key(uint16_t key, std::initializer_list<uint16_t> keys) {
@@ -1190,6 +1196,12 @@ void give_back_field(const TextEditor& saved, const FieldDef& f) {
   text_editor = saved;
   text_editor.mode = text_mode_field;
   screen_convert(&page_areas[f.area]);
+  // The screen still shows the text as it was before the writer: keep what its words
+  // used past each line's first piece, so that drawing the field's new value clears it.
+  for (int i = 0; i < layout_table_size; i++) {
+    text_editor.lines[i].a_overflow = saved.lines[i].a_overflow;
+    text_editor.lines[i].hyphen = saved.lines[i].hyphen;
+  }
   init_text(field_value(f));
 }
 

@@ -62,6 +62,72 @@ TEST_F(PageLayout, ExplanationLabelsStandClearOfTheirValues) {
   }
 }
 
+// On the multi-family grid's first page each comparable's column is as wide as its
+// fields: a full address fills the column from its divider to the next divider or the
+// frame, and the rules cross the dividers there.
+TEST_F(PageLayout, MultiFamilyColumnsFitTheirFields) {
+  const char* sections[3] = {"g", "h", "i"};
+  const char* addresses[3] = {"1111111111111111", "2222222222222222", "3333333333333333"};
+  std::string keys = "{F1}{PgDn}";
+  for (int k = 0; k < 3; k++) keys += std::string(k ? "{F1}" : "") + sections[k] + addresses[k] + "{dump}";
+  RunResult r = formedit(keys + "{F3}Y");
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  for (int k = 0; k < 3; k++) {
+    SCOPED_TRACE(k + 1);
+    const Snapshot& page = s[k];
+    EXPECT_EQ(indicator(page).substr(0, 2), std::string("B") + char('G' + k)) << page.screen();
+    auto at = page.find(addresses[k]);
+    ASSERT_GE(at.first, 0) << page.screen();
+    EXPECT_EQ(page.text(at.first, at.second - 1, 1), "│") << page.row(at.first);
+    EXPECT_EQ(page.text(at.first, at.second + 16, 1), "│") << page.row(at.first);
+    EXPECT_EQ(page.text(6, at.second - 1, 1), "┼") << page.screen();
+    EXPECT_EQ(page.text(1, at.second, 16), "COMPARABLE NO. " + std::to_string(k + 1));
+  }
+}
+
+// A text moved into an addendum leaves nothing of itself beside the reference that
+// replaces it: the field is shown whole, as it is now stored, also where a word of the
+// old text ran past the end of the explanation's first line.
+TEST_F(PageLayout, ReferenceToTheAddendumReplacesTheWholeText) {
+  const std::string old = "The original report omits the neighborhood boundaries";
+  RunResult r = formedit("{F1}cN" + old + "{dump}{Alt-A}{F3}N{dump}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  // While typed, "neighborhood" runs past the first line's 36 cells, broken at the wrap column.
+  auto typed = s[0].find("The original report omits the neighborhoo-");
+  ASSERT_GE(typed.first, 0) << s[0].screen();
+  const Snapshot& page = s[1];
+  EXPECT_EQ(indicator(page).substr(0, 2), "AC") << page.screen();
+  auto at = page.find("See Attached Addendum.");
+  ASSERT_EQ(at, typed) << page.screen();
+  // From the reference to the frame: only the field's empty cells and blanks.
+  const std::string rest = page.text(at.first, at.second + 22, 78 - (at.second + 22));
+  EXPECT_EQ(rest.find_first_not_of("_ "), std::string::npos) << page.row(at.first);
+}
+
+// The addendum writer's block prefix stands on the window's top line with a blank on
+// each side, clear of the corner and of the column readout, and the line is whole again
+// once the command is done.
+TEST_F(PageLayout, BlockPrefixStandsClearOnTheWindowsTopLine) {
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}one{dump}{Ctrl-K}{dump}R{dump}{Esc}{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 4);
+  ASSERT_GE(s.size(), 4u);
+  const std::string top = s[0].row(12);
+  ASSERT_EQ(s[0].text(12, 5, 10), "Column:  3") << s[0].screen();
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    const Snapshot& w = s[i];
+    auto at = w.find(i == 1 ? "^K" : "^KR");
+    ASSERT_EQ(at.first, 12) << w.screen();
+    EXPECT_EQ(w.text(12, at.second - 2, 2), "─ ") << w.row(12);
+    // The typed key's cell (blank until the key comes), then a blank before the line.
+    EXPECT_EQ(w.text(12, at.second + 3, 2), " ─") << w.row(12);
+    EXPECT_EQ(w.text(12, 0, 15), "┌────Column:  3") << w.row(12);
+  }
+  EXPECT_EQ(s[3].row(12), top) << s[3].screen();
+}
+
 // The calculator's help line ends clear of the window's frame.
 TEST_F(PageLayout, CalculatorHelpLineStandsClearOfTheFrame) {
   RunResult r = formedit("{Alt-=}{dump}{Esc}");
