@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,35 @@ TEST_F(Launcher, WholeChainWithFormeditUnderOneKeyScript) {
     ASSERT_LT(at, r.snapshots.size()) << "no snapshot (in order) shows: " << text;
   }
   EXPECT_TRUE(file_exists(home.file("kavir.cfg")));   // the first run installed
+}
+
+// The comparables program is not installed: after its box formedit comes back on the grid
+// page the user was on (and its field), not on another grid's first page.
+TEST_F(Launcher, AMissingComparablesProgramReturnsToThePageLeft) {
+  struct Case {
+    const char* keys;   // from the new report's first page to a grid page
+    const char* page;   // the page identity formedit shows
+  } cases[] = {
+      {"{F1}{PgDn}b", "BB-1-18"},
+      {"{F1}{PgDn}d", "BD-1-80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::filesystem::remove_all(home.file("c/KAVIR/DAT"));
+    RunResult r = kavir_run({}, {}, std::string("{F2}TEST{Enter}") + c.keys + "{Alt-C}Y{dump}{Enter}{dump}{F3}Y{Esc}");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Snapshot* missing = nullptr;
+    for (const Snapshot& s : r.snapshots)
+      if (s.contains("The comparables database GRADO.EXE is not installed.")) missing = &s;
+    EXPECT_NE(missing, nullptr);
+    const Snapshot* back = nullptr;
+    for (const Snapshot& s : r.snapshots)
+      if (s.text(0, 0, 8).substr(0, 2) == "BB" || s.text(0, 0, 8).substr(0, 2) == "BD" ||
+          s.text(0, 0, 8).substr(0, 2) == "BF")
+        back = &s;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(0, 0, int(strlen(c.page))), c.page) << back->screen();
+  }
 }
 
 // The defaults report exists so that the reviewer and company need not be typed again:
