@@ -640,11 +640,11 @@ uint16_t edit_ruler(void) {
       } else {
         beep();
       }
-    } else if (key == key_del || key == 7) {
+    } else if (key == key_del || key == key_ctrl_g) {
       t[w.cur.col] = ruler_dot;
-    } else if ((key == key_left || key == key_f7 || key == 19) && w.cur.col > 0) {
+    } else if ((key == key_left || key == key_f7 || key == key_ctrl_s) && w.cur.col > 0) {
       w.cur.col--;
-    } else if ((key == key_right || key == key_f8 || key == 4) && w.cur.col < ruler_chars - 1) {
+    } else if ((key == key_right || key == key_f8 || key == key_ctrl_d) && w.cur.col < ruler_chars - 1) {
       w.cur.col++;
     } else {
       return key;
@@ -1005,16 +1005,16 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       }
       reflow_here();
       break;
-    } else if (is_key(key, {key_up, key_f5, 5})) {
+    } else if (is_key(key, {key_up, key_f5, key_ctrl_e})) {
       reflow_here();
       prev = L(w.cur.line).previous;
       if (prev >= 0) go_to(prev, w.cur.col);
-    } else if (is_key(key, {key_down, key_f9, 0x18})) {
+    } else if (is_key(key, {key_down, key_f9, key_ctrl_x})) {
       reflow_here();
       next = L(w.cur.line).next;
       if (next >= 0) go_to(next, w.cur.col);
       else w.cur.col = line_len(w.cur.line);
-    } else if (is_key(key, {key_left, key_f7, 19, 1, key_ctrl_left})) {
+    } else if (is_key(key, {key_left, key_f7, key_ctrl_s, key_ctrl_a, key_ctrl_left})) {
       if (shown && w.cur.col > 0) {
         w.cur.col--;
         continue;
@@ -1022,7 +1022,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       reflow_here();
       prev = L(w.cur.line).previous;
       if (prev >= 0) go_to(prev, line_len(prev));
-    } else if (is_key(key, {key_right, key_f8, 4, 6, key_ctrl_right})) {
+    } else if (is_key(key, {key_right, key_f8, key_ctrl_d, key_ctrl_f, key_ctrl_right})) {
       if (shown && w.cur.col < line_len(w.cur.line)) {
         w.cur.col++;
         continue;
@@ -1030,14 +1030,14 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       reflow_here();
       next = L(w.cur.line).next;
       if (next >= 0) go_to(next, 0);
-    } else if (is_key(key, {key_pgup, 18})) {
+    } else if (is_key(key, {key_pgup, key_ctrl_r})) {
       reflow_here();
       for (int i = 0; i < shown_rows && L(w.cur.line).previous >= 0; i++) {
         w.cur.line = L(w.cur.line).previous;
         if (L(w.top).previous >= 0) w.top = L(w.top).previous;
       }
       go_to(w.cur.line, w.cur.col);
-    } else if (is_key(key, {key_pgdn, 3})) {
+    } else if (is_key(key, {key_pgdn, key_ctrl_c})) {
       reflow_here();
       for (int i = 0; i < shown_rows && L(w.cur.line).next >= 0; i++) {
         w.cur.line = L(w.cur.line).next;
@@ -1079,7 +1079,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
         if (n < 0) beep();
         else go_to(n, 0);
       }
-    } else if (key == 0x19) {   // Ctrl-Y
+    } else if (key == key_ctrl_y) {
       int line = w.cur.line;
       if (next < 0) {
         L(line).text[0] = 0;
@@ -1090,10 +1090,10 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
         go_to(next, 0);
         if (w.top == line) w.top = next;
       }
-    } else if (key == key_del || key == 7) {
+    } else if (key == key_del || key == key_ctrl_g) {
       if (w.cur.col >= line_len(w.cur.line)) join_next_line(section, w.cur.line, &w.cur);
       else reflow_here();
-    } else if (key == 0x14) {   // Ctrl-T took a word
+    } else if (key == key_ctrl_t) {   // the text editor took a word
       reflow_here();
     } else if (key == key_tab) {
       if (!shown) tab_to_stop();
@@ -1146,7 +1146,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       }
     } else if (key == key_f2) {
       save_report_now();
-    } else if (key == 0x0B) {
+    } else if (key == key_ctrl_k) {
       if (!is_ruler(w.cur.line)) block_prefix();
       else beep();
     }

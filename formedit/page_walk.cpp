@@ -567,10 +567,10 @@ int pick_from_list(int left, int top, int right, int bottom, const char* title,
     }
     set_cursor(top + 3 + current - first, left + 2);
     uint16_t key = get_key();
-    if (key == 5 || key == key_f5 || key == key_up) {
+    if (key == key_ctrl_e || key == key_f5 || key == key_up) {
       if (current > 0) --current;
       if (current < first) first = current;
-    } else if (key == 0x18 || key == key_f9 || key == key_down) {
+    } else if (key == key_ctrl_x || key == key_f9 || key == key_down) {
       if (current < count - 1) ++current;
       if (current >= first + rows) ++first;
     } else if (key == key_home) {
