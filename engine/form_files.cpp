@@ -39,7 +39,8 @@ int file_exists(const char* name) {
 
 int keyword_type(const char* word) {
   struct Keyword { const char* name; uint8_t type; };
-  static const Keyword keywords[] = {{"HOT_BOX", 1}, {"NUMBER", 5}, {"RIGHTTEXT", 13}};
+  static const Keyword keywords[] = {
+      {"HOT_BOX", ft_hot_box}, {"NUMBER", ft_number}, {"RIGHTTEXT", ft_right_text}};
   for (const Keyword& k : keywords) {
     const char* a = word;
     const char* b = k.name;

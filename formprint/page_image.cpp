@@ -348,7 +348,7 @@ void map_entries(const FFIELD* list) {
     int width = e->ecol - e->scol + 1;
     copy_text(text, page_services.field_text(e->screen, e->field));
     int t = field_type(f);
-    if (t == 5 || t == 6 || t == 9 || t == 13) {
+    if (t == ft_number || t == ft_computed || t == ft_adjustment || t == ft_right_text) {
       char step[text_max + 1];
       formatit(text, f, ff_default, width, step);
       formatit(step, f, ff_thousands, width, text);
