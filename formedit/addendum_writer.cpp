@@ -719,21 +719,6 @@ int aligned_key(uint16_t key) {
 
 // --- Block files ---------------------------------------------------------------------
 
-int read_whole_file(const char* path, std::vector<uint8_t>* out) {
-  uint8_t ok = 0;
-  long h = file_open(&ok, path);
-  if (!ok) return 0;
-  uint8_t chunk[512];
-  for (;;) {
-    long n = file_read(&ok, int(h), chunk, sizeof chunk);
-    if (!ok || n <= 0) break;
-    out->insert(out->end(), chunk, chunk + n);
-    if (out->size() > 65536) break;   // more than any pool can hold
-  }
-  file_close(&ok, int(h));
-  return 1;
-}
-
 void write_block(void) {
   char path[80];
   if (!pick_file(path, "Write Block Name:", 1)) return;
@@ -749,11 +734,13 @@ void write_block(void) {
 void read_block(void) {
   char path[80];
   if (!pick_file(path, "Read Block Name:", 0)) return;
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(path, &bytes)) return;
+  std::string bytes;
+  // A larger file holds more than any pool can.
+  if (!read_whole_file(path, &bytes, 65536)) return;
   const char* text = nullptr;
   size_t length = 0;
-  if (!parse_block_file(bytes.data(), bytes.size(), &text, &length)) return;
+  if (!parse_block_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &text, &length))
+    return;
   LinePos end{};
   LinePos at = w.cur;
   if (!insert_text_at(w.section, at, text, length, &end)) return;
