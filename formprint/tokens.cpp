@@ -55,8 +55,7 @@ void defaults_or_slot(int slot, char letter, char* out) {
   report_ext_with(ext, letter);
   snprintf(name, sizeof name, "DEFAULTS.%s", ext);
   build_entry_path(path, DEFPATH, name);
-  long attr = dos_get_attr(path);
-  path_of(attr >= 0 && !(attr & dos_attr_directory) ? DEFPATH : slot, out);
+  path_of(file_exists(path) ? DEFPATH : slot, out);
 }
 
 // Printer configuration string number n (1-based) without its type character.
