@@ -21,13 +21,9 @@
 
 char page_image[image_rows * image_stride];
 
-namespace {
-
-constexpr int text_max = 1000;   // every field value of this form fits
-
 // --- The report's own screens ----------------------------------------------------------------
 
-const char* report_text(int screen, int field) {
+const char* report_screen_text(int screen, int field) {
   int s = print_screen_index(screen);
   if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
       !load_table[s].fields)
@@ -36,6 +32,10 @@ const char* report_text(int screen, int field) {
   const char* v = field_value(load_table[s].fields[field]);
   return v ? v : "";
 }
+
+namespace {
+
+constexpr int text_max = 1000;   // every field value of this form fits
 
 void report_load(const uint8_t* needed) {
   uint8_t list[form_screen_count + 1];
@@ -58,7 +58,7 @@ const char* printer_align_command(int which) {
 }
 int read_key(void) { return get_key(); }
 
-const PageImageServices default_services{report_text, report_load, unload_all_screens,
+const PageImageServices default_services{report_screen_text, report_load, unload_all_screens,
                                          default_mark, printer_align_command, read_key,
                                          load_report_addenda};
 

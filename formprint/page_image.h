@@ -26,6 +26,9 @@ constexpr int photo_screen_count = 3;   // the photo pages follow scr_photo_1
 constexpr int is_print_photo_screen(int number) {
   return number >= print_screen(scr_photo_1) && number < print_screen(scr_photo_1 + photo_screen_count);
 }
+// A field's text from the report's own screens, loading the screen when needed; "" for a
+// screen or field the form does not have. The page and token services' default.
+const char* report_screen_text(int screen, int field);
 
 enum entry_format : uint8_t {
   ff_plain = 0, ff_hidden = 1, ff_continued = 2, ff_end = 3,

@@ -344,18 +344,6 @@ int stage2_value(const char** p, char* value) {
   return 1;
 }
 
-// The report's own screens: loaded when needed, the field's text.
-// The print program's screen numbers count from 1 (screen 1 is the subject page); the
-// load table counts from 0.
-const char* report_field_text(int screen, int field) {
-  int s = print_screen_index(screen);
-  if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
-      !load_table[s].fields)
-    return "";
-  if (!load_table[s].resident && !load_screen(s)) return "";
-  return field_value(load_table[s].fields[field]);
-}
-
 // Until the page and printer code set theirs, these slots stop with an error box naming
 // them: a token must not quietly read as FALSE or empty because nobody wired it.
 [[noreturn]] void unwired(const char* slot) { error("token_services.%s not wired", slot); }
@@ -366,11 +354,11 @@ int no_addenda(int) { unwired("addenda_page_has_text"); }
 
 }  // namespace
 
-TokenServices token_services{report_field_text, no_page_data, no_default_device, no_config_string,
+TokenServices token_services{report_screen_text, no_page_data, no_default_device, no_config_string,
                              no_addenda};
 
 void token_services_reset(void) {
-  token_services = TokenServices{report_field_text, no_page_data, no_default_device, no_config_string,
+  token_services = TokenServices{report_screen_text, no_page_data, no_default_device, no_config_string,
                                  no_addenda};
 }
 
