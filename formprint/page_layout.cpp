@@ -526,17 +526,33 @@ void build_addenda(Layout& L, int k) {
 }
 
 // needed lists (screens counted from 1)
-const uint8_t needed_1[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0};
-const uint8_t needed_2[] = {1, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0};
-const uint8_t needed_3[] = {1, 21, 22, 23, 24, 25, 26, 41, 0};
-const uint8_t needed_4[] = {1, 27, 28, 29, 30, 31, 32, 33, 41, 0};
-const uint8_t needed_5[] = {1, 34, 0};
-const uint8_t needed_6[] = {1, 35, 0};
-const uint8_t needed_7[] = {1, 36, 37, 0};
-const uint8_t needed_8[] = {1, 38, 0};
-const uint8_t needed_9[] = {1, 39, 0};
-const uint8_t needed_10[] = {1, 40, 0};
-const uint8_t needed_addenda[] = {1, 0};
+const uint8_t needed_1[] = {
+    print_screen(scr_subject), print_screen(scr_sales_history), print_screen(scr_q2),
+    print_screen(scr_q3), print_screen(scr_q4), print_screen(scr_q5), print_screen(scr_q6),
+    print_screen(scr_q6_more), print_screen(scr_q7a), print_screen(scr_q7b), 0};
+const uint8_t needed_2[] = {
+    print_screen(scr_subject), print_screen(scr_q8), print_screen(scr_q9), print_screen(scr_q10),
+    print_screen(scr_q11), print_screen(scr_q12), print_screen(scr_q12_more),
+    print_screen(scr_q13), print_screen(scr_q14), print_screen(scr_signature),
+    print_screen(scr_client_use), 0};
+const uint8_t needed_3[] = {
+    print_screen(scr_subject), print_screen(scr_sf_grid_1), print_screen(scr_sf_grid_2),
+    print_screen(scr_sf_comments_1), print_screen(scr_sf_comments_1 + 1),
+    print_screen(scr_sf_comments_1 + 2), print_screen(scr_sf_comments_1 + 3),
+    print_screen(scr_options), 0};
+const uint8_t needed_4[] = {
+    print_screen(scr_subject), print_screen(scr_mf_grid_1), print_screen(scr_mf_grid_2),
+    print_screen(scr_mf_grid_3), print_screen(scr_mf_comments_1),
+    print_screen(scr_mf_comments_1 + 1), print_screen(scr_mf_comments_1 + 2),
+    print_screen(scr_mf_comments_1 + 3), print_screen(scr_options), 0};
+const uint8_t needed_5[] = {print_screen(scr_subject), print_screen(scr_invoice), 0};
+const uint8_t needed_6[] = {print_screen(scr_subject), print_screen(scr_letter), 0};
+const uint8_t needed_7[] = {
+    print_screen(scr_subject), print_screen(scr_original_1), print_screen(scr_original_2), 0};
+const uint8_t needed_8[] = {print_screen(scr_subject), print_screen(scr_photo_1), 0};
+const uint8_t needed_9[] = {print_screen(scr_subject), print_screen(scr_photo_1 + 1), 0};
+const uint8_t needed_10[] = {print_screen(scr_subject), print_screen(scr_photo_1 + 2), 0};
+const uint8_t needed_addenda[] = {print_screen(scr_subject), 0};
 const FPAGE print_pages[pp_last + 1] = {
     {nullptr, 0, 0, 0, false, 0, ""},
     {needed_1, 0, 0, 0, false, 0, ""},  {needed_2, 0, 0, 0, false, 0, ""},
