@@ -174,6 +174,27 @@ long file_truncate(uint8_t* ok, int handle, long offset) {
 
 long file_delete(uint8_t* ok, const char* path) { return dos_result(ok, dos_delete(path)); }
 
+int read_whole_file(const char* path, std::string* data, size_t most) {
+  data->clear();
+  const long handle = dos_open(path, dos_open_read);
+  if (handle < 0) return 0;
+  char chunk[4096];
+  long got = 0;
+  while (data->size() <= most && (got = dos_read(static_cast<int>(handle), chunk, sizeof chunk)) > 0)
+    data->append(chunk, static_cast<size_t>(got));
+  dos_close(static_cast<int>(handle));
+  if (got < 0 || data->size() > most) {
+    data->clear();
+    return 0;
+  }
+  return 1;
+}
+
+int file_exists(const char* path) {
+  const long attributes = dos_get_attr(path);
+  return attributes >= 0 && !(attributes & dos_attr_directory);
+}
+
 int find_first_file(const char* pattern, char* name) {
   constexpr uint8_t mask = dos_attr_readonly | dos_attr_hidden | dos_attr_system | dos_attr_archive;
   return copy_found_name(dos_find_first(pattern, mask, &find_area), name);

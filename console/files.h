@@ -1,7 +1,9 @@
 // Drives and paths, the DOS file-handle family, find first/next, shared network drives
 // and the shared-file lock kept in the hidden attribute, free disk space.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 int get_drive(void);          // current drive, 0 = A
 void set_drive(int drive);
@@ -32,6 +34,14 @@ long file_write_far(uint8_t* ok, int handle, const void* buffer, unsigned count)
 long file_seek(uint8_t* ok, int handle, long offset, int mode);   // 0 start, 1 here, 2 end
 long file_truncate(uint8_t* ok, int handle, long offset);         // cuts the file there
 long file_delete(uint8_t* ok, const char* path);
+
+// The whole file, read only, into *data. 0, with *data empty, when it cannot be opened,
+// a read fails or it holds more than most bytes: a part of a file is never taken for all
+// of it.
+int read_whole_file(const char* path, std::string* data, size_t most = SIZE_MAX);
+// 1 when path names a file (hidden, system and read-only ones too); 0 for a directory and
+// for whatever DOS cannot find or reach.
+int file_exists(const char* path);
 
 // Names (13 bytes) of the files matching pattern, hidden ones included; 0 and an empty
 // name when there is no (further) match.

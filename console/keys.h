@@ -6,6 +6,11 @@
 
 enum key_code : uint16_t {
   key_backspace = 8, key_tab = 9, key_enter = 13, key_esc = 27,
+  // Ctrl-A..Ctrl-Z arrive as 1-26 (Ctrl-H, Ctrl-I and Ctrl-M are Backspace, Tab and Enter).
+  key_ctrl_a = 1, key_ctrl_b, key_ctrl_c, key_ctrl_d, key_ctrl_e, key_ctrl_f, key_ctrl_g,
+  key_ctrl_h, key_ctrl_i, key_ctrl_j, key_ctrl_k, key_ctrl_l, key_ctrl_m, key_ctrl_n,
+  key_ctrl_o, key_ctrl_p, key_ctrl_q, key_ctrl_r, key_ctrl_s, key_ctrl_t, key_ctrl_u,
+  key_ctrl_v, key_ctrl_w, key_ctrl_x, key_ctrl_y, key_ctrl_z,
   key_shift_tab = 0x0F00,
   key_alt_q = 0x1000, key_alt_w = 0x1100, key_alt_e = 0x1200, key_alt_r = 0x1300,
   key_alt_t = 0x1400, key_alt_y = 0x1500, key_alt_u = 0x1600, key_alt_i = 0x1700,

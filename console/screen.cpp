@@ -240,9 +240,9 @@ void show_screen_pages(const char* file_name, int first_page) {
       for (int i = 9; i < page_bytes; i += 2) buf[i] = colour_attr(buf[i] & 0x0F);
       memcpy(video_memory, buf + 8, sizeof video_memory);
       uint16_t key = get_key();
-      if (key == 0x4800 || key == 0x4900) {
+      if (key == key_up || key == key_pgup) {
         if (page > 0) --page;
-      } else if (key == 0x5000 || key == 0x5100) {
+      } else if (key == key_down || key == key_pgdn) {
         if (page < pages - 1) ++page;
       } else {
         break;

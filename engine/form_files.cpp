@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/files.h"
 #include "console/keys.h"
 #include "console/numbers.h"
 #include "console/session_block.h"
@@ -16,30 +17,10 @@ namespace {
 
 void (*ensure_screens_hook)(const uint8_t* needed) = nullptr;
 
-// The whole file through the DOS file services; 0 when it cannot be opened or read.
-int read_whole_file(const char* name, std::vector<uint8_t>* data) {
-  long handle = dos_open(name, dos_open_read);
-  if (handle < 0) return 0;
-  uint8_t chunk[4096];
-  int ok = 1;
-  for (;;) {
-    long got = dos_read(static_cast<int>(handle), chunk, sizeof chunk);
-    if (got < 0) { ok = 0; break; }
-    if (got == 0) break;
-    data->insert(data->end(), chunk, chunk + got);
-  }
-  dos_close(static_cast<int>(handle));
-  return ok;
-}
-
-int file_exists(const char* name) {
-  long attr = dos_get_attr(name);
-  return attr >= 0 && !(attr & dos_attr_directory);
-}
-
 int keyword_type(const char* word) {
   struct Keyword { const char* name; uint8_t type; };
-  static const Keyword keywords[] = {{"HOT_BOX", 1}, {"NUMBER", 5}, {"RIGHTTEXT", 13}};
+  static const Keyword keywords[] = {
+      {"HOT_BOX", ft_hot_box}, {"NUMBER", ft_number}, {"RIGHTTEXT", ft_right_text}};
   for (const Keyword& k : keywords) {
     const char* a = word;
     const char* b = k.name;
@@ -149,9 +130,9 @@ void read_version_file(void) {
   size_t ext = strnlen(session->ReportExt, 3);
   memcpy(name, session->ReportExt, ext);
   strcpy(name + ext, "_MAP.FMI");
-  std::vector<uint8_t> data;
+  std::string data;
   if (!read_whole_file(name, &data)) return;
-  version_from_file(data.data(), data.size(), release_version);
+  version_from_file(reinterpret_cast<const uint8_t*>(data.data()), data.size(), release_version);
 }
 
 void load_form_file(void) {
@@ -161,14 +142,14 @@ void load_form_file(void) {
                      : file_exists("CUSTOM.FRM") ? "CUSTOM.FRM"
                                                  : nullptr;
   if (!name) return;
-  std::vector<uint8_t> data;
+  std::string data;
   if (!read_whole_file(name, &data)) return;
 
   FieldDef* fields = form_screens[scr_custom].fields;
   std::vector<CustomFieldSpec> specs(static_cast<size_t>(count_fields(fields)));
   for (size_t i = 0; i < specs.size(); ++i)
     specs[i] = CustomFieldSpec{fields[i].type, fields[i].width, fields[i].colour, 0, {}};
-  int lines = apply_custom_field_file(data.data(), data.size(), specs.data(),
+  int lines = apply_custom_field_file(reinterpret_cast<const uint8_t*>(data.data()), data.size(), specs.data(),
                                       static_cast<int>(specs.size()));
   // Widths only shrink, so the value buffers of the resident screen still hold them.
   for (int i = 0; i < lines; ++i) {

@@ -67,11 +67,6 @@ constexpr char blank_22[] = "                      ";
 constexpr char blank_76[] =
     "                                                                            ";
 
-int file_exists(const char* path) {
-  long attr = dos_get_attr(path);
-  return attr >= 0 && !(attr & dos_attr_directory);
-}
-
 long file_size(const char* path) {
   long h = dos_open(path, dos_open_read);
   if (h < 0) return -1;

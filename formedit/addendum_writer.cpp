@@ -640,11 +640,11 @@ uint16_t edit_ruler(void) {
       } else {
         beep();
       }
-    } else if (key == key_del || key == 7) {
+    } else if (key == key_del || key == key_ctrl_g) {
       t[w.cur.col] = ruler_dot;
-    } else if ((key == key_left || key == key_f7 || key == 19) && w.cur.col > 0) {
+    } else if ((key == key_left || key == key_f7 || key == key_ctrl_s) && w.cur.col > 0) {
       w.cur.col--;
-    } else if ((key == key_right || key == key_f8 || key == 4) && w.cur.col < ruler_chars - 1) {
+    } else if ((key == key_right || key == key_f8 || key == key_ctrl_d) && w.cur.col < ruler_chars - 1) {
       w.cur.col++;
     } else {
       return key;
@@ -719,21 +719,6 @@ int aligned_key(uint16_t key) {
 
 // --- Block files ---------------------------------------------------------------------
 
-int read_whole_file(const char* path, std::vector<uint8_t>* out) {
-  uint8_t ok = 0;
-  long h = file_open(&ok, path);
-  if (!ok) return 0;
-  uint8_t chunk[512];
-  for (;;) {
-    long n = file_read(&ok, int(h), chunk, sizeof chunk);
-    if (!ok || n <= 0) break;
-    out->insert(out->end(), chunk, chunk + n);
-    if (out->size() > 65536) break;   // more than any pool can hold
-  }
-  file_close(&ok, int(h));
-  return 1;
-}
-
 void write_block(void) {
   char path[80];
   if (!pick_file(path, "Write Block Name:", 1)) return;
@@ -749,11 +734,13 @@ void write_block(void) {
 void read_block(void) {
   char path[80];
   if (!pick_file(path, "Read Block Name:", 0)) return;
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(path, &bytes)) return;
+  std::string bytes;
+  // A larger file holds more than any pool can.
+  if (!read_whole_file(path, &bytes, 65536)) return;
   const char* text = nullptr;
   size_t length = 0;
-  if (!parse_block_file(bytes.data(), bytes.size(), &text, &length)) return;
+  if (!parse_block_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &text, &length))
+    return;
   LinePos end{};
   LinePos at = w.cur;
   if (!insert_text_at(w.section, at, text, length, &end)) return;
@@ -1011,16 +998,16 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       }
       reflow_here();
       break;
-    } else if (is_key(key, {key_up, key_f5, 5})) {
+    } else if (is_key(key, {key_up, key_f5, key_ctrl_e})) {
       reflow_here();
       prev = L(w.cur.line).previous;
       if (prev >= 0) go_to(prev, w.cur.col);
-    } else if (is_key(key, {key_down, key_f9, 0x18})) {
+    } else if (is_key(key, {key_down, key_f9, key_ctrl_x})) {
       reflow_here();
       next = L(w.cur.line).next;
       if (next >= 0) go_to(next, w.cur.col);
       else w.cur.col = line_len(w.cur.line);
-    } else if (is_key(key, {key_left, key_f7, 19, 1, key_ctrl_left})) {
+    } else if (is_key(key, {key_left, key_f7, key_ctrl_s, key_ctrl_a, key_ctrl_left})) {
       if (shown && w.cur.col > 0) {
         w.cur.col--;
         continue;
@@ -1028,7 +1015,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       reflow_here();
       prev = L(w.cur.line).previous;
       if (prev >= 0) go_to(prev, line_len(prev));
-    } else if (is_key(key, {key_right, key_f8, 4, 6, key_ctrl_right})) {
+    } else if (is_key(key, {key_right, key_f8, key_ctrl_d, key_ctrl_f, key_ctrl_right})) {
       if (shown && w.cur.col < line_len(w.cur.line)) {
         w.cur.col++;
         continue;
@@ -1036,14 +1023,14 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       reflow_here();
       next = L(w.cur.line).next;
       if (next >= 0) go_to(next, 0);
-    } else if (is_key(key, {key_pgup, 18})) {
+    } else if (is_key(key, {key_pgup, key_ctrl_r})) {
       reflow_here();
       for (int i = 0; i < shown_rows && L(w.cur.line).previous >= 0; i++) {
         w.cur.line = L(w.cur.line).previous;
         if (L(w.top).previous >= 0) w.top = L(w.top).previous;
       }
       go_to(w.cur.line, w.cur.col);
-    } else if (is_key(key, {key_pgdn, 3})) {
+    } else if (is_key(key, {key_pgdn, key_ctrl_c})) {
       reflow_here();
       for (int i = 0; i < shown_rows && L(w.cur.line).next >= 0; i++) {
         w.cur.line = L(w.cur.line).next;
@@ -1085,7 +1072,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
         if (n < 0) beep();
         else go_to(n, 0);
       }
-    } else if (key == 0x19) {   // Ctrl-Y
+    } else if (key == key_ctrl_y) {
       int line = w.cur.line;
       if (next < 0) {
         L(line).text[0] = 0;
@@ -1096,10 +1083,10 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
         go_to(next, 0);
         if (w.top == line) w.top = next;
       }
-    } else if (key == key_del || key == 7) {
+    } else if (key == key_del || key == key_ctrl_g) {
       if (w.cur.col >= line_len(w.cur.line)) join_next_line(section, w.cur.line, &w.cur);
       else reflow_here();
-    } else if (key == 0x14) {   // Ctrl-T took a word
+    } else if (key == key_ctrl_t) {   // the text editor took a word
       reflow_here();
     } else if (key == key_tab) {
       if (!shown) tab_to_stop();
@@ -1152,7 +1139,7 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       }
     } else if (key == key_f2) {
       save_report_now();
-    } else if (key == 0x0B) {
+    } else if (key == key_ctrl_k) {
       if (!is_ruler(w.cur.line)) block_prefix();
       else beep();
     }

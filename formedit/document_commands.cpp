@@ -313,20 +313,20 @@ void move_cursor(uint16_t key) {
   int c = text_editor.cursor, len = text_length();
   const char* t = text_editor.text;
   switch (key) {
-    case key_left: case key_f7: case 19: c = c > 0 ? c - 1 : 0; break;
-    case key_right: case key_f8: case 4: c = c < len ? c + 1 : len; break;
-    case key_ctrl_left: case 1:
+    case key_left: case key_f7: case key_ctrl_s: c = c > 0 ? c - 1 : 0; break;
+    case key_right: case key_f8: case key_ctrl_d: c = c < len ? c + 1 : len; break;
+    case key_ctrl_left: case key_ctrl_a:
       while (c > 0 && t[c - 1] == ' ') --c;
       while (c > 0 && t[c - 1] != ' ') --c;
       break;
-    case key_ctrl_right: case 6:
+    case key_ctrl_right: case key_ctrl_f:
       while (c < len && t[c] != ' ') ++c;
       while (c < len && t[c] == ' ') ++c;
       break;
     default: {   // a row up or down: the offset nearest the same column
       int row = 0, col = 0;
       text_cell_of(c, &row, &col);
-      int target = row + ((key == key_up || key == key_f5 || key == 5) ? -1 : 1);
+      int target = row + ((key == key_up || key == key_f5 || key == key_ctrl_e) ? -1 : 1);
       int best = -1, distance = 1000;
       for (int o = 0; o <= len; ++o) {
         int r = 0, k = 0;
@@ -795,10 +795,10 @@ int view_documents(const char* path, int scraps) {
     int held = scraps ? scraps_held && strcmp(held_scrap_path, path) == 0
                       : documents_held && strcmp(held_document_path, path) == 0;
     int last_page = (count - 1) / l.per_page * l.per_page;
-    if (key == key_up || key == key_f5 || key == 5 || key == key_pgup) {
+    if (key == key_up || key == key_f5 || key == key_ctrl_e || key == key_pgup) {
       first = first >= l.per_page ? first - l.per_page : 0;
       redraw = 1;
-    } else if (key == key_down || key == key_f9 || key == 24 || key == key_pgdn) {
+    } else if (key == key_down || key == key_f9 || key == key_ctrl_x || key == key_pgdn) {
       if (first + l.per_page < count) first += l.per_page;
       redraw = 1;
     } else if (key == key_home || key == key_end) {
@@ -829,7 +829,7 @@ int view_documents(const char* path, int scraps) {
       seq.numbers[0] = 0;
       result = 0;
       break;
-    } else if (key == key_del || key == 7) {
+    } else if (key == key_del || key == key_ctrl_g) {
       int numbers[max_documents];
       int n = parse_document_numbers(seq.numbers, count, numbers, max_documents);
       if (!held || n == 0) {

@@ -114,11 +114,6 @@ void build_docpath_file(char* out, const char* base) {
   build_entry_path(out, DOCPATH, name);
 }
 
-int file_exists(const char* path) {
-  long attr = dos_get_attr(path);
-  return attr >= 0 && !(attr & dos_attr_directory);
-}
-
 // documents_held, scraps_held: 0 none; held; or no file at the status check (usable for
 // saving, which must first claim the file: lock_for_save).
 constexpr int lock_held = 1, lock_no_file = 2;

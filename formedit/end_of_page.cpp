@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint16_t key_ctrl_e = 5, key_ctrl_x = 0x18;
 constexpr uint16_t key_shift_f10 = 0x5D00;
 
 const Box dialog_saved{dialog_top, dialog_left, dialog_bottom + 1, dialog_right + 1};

@@ -383,7 +383,7 @@ void pre_sign_adjustment(FieldDef* fields, int f, int a) {
                                                       : nullptr;
   if (!sign) return;
   snprintf(adj, static_cast<size_t>(fields[a].width) + 1, "%s", sign);
-  push_key(6);   // Ctrl-F: the text editor starts behind the sign
+  push_key(key_ctrl_f);   // the text editor starts behind the sign
 }
 
 }  // namespace

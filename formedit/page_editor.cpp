@@ -40,8 +40,6 @@ int report_type_in(const char* const (&types)[N]) {
   return 0;
 }
 
-constexpr int key_ctrl_x = 0x18, key_ctrl_e = 0x05, key_ctrl_d = 0x04, key_ctrl_s = 0x13;
-constexpr int key_ctrl_a = 0x01, key_ctrl_f = 0x06;
 constexpr int key_shift_f10 = 0x5D00;
 
 int is_printable(int key) { return key >= 32 && key <= 126; }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int key_ctrl_x = 0x18, key_ctrl_e = 5;
-
 FieldDef* page_field_array(void) { return walk.pages[walk.current_page].fields; }
 const PageText* page_texts(void) { return walk.pages[walk.current_page].texts; }
 

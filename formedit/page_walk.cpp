@@ -205,6 +205,10 @@ int is_box_type(int type) {
          type == ft_continuation || type == ft_choice || type == ft_key_char;
 }
 
+// The two codes among the defined types that no form gives a field: one on a page means
+// the form file is damaged.
+int is_unassigned_type(int type) { return type == 11 || type == 14; }
+
 int is_text_like(int type) {
   return type == ft_text || type == ft_number || type == ft_adjustment || type == ft_code ||
          type == ft_right_text;
@@ -230,7 +234,7 @@ int draw_field(FieldDef* fields, int i, TextArea* areas, int grid_page) {
   } else if (type == ft_computed || type == ft_computed_text) {
     fill_cells(f.data_row, f.data_col, f.width, '_', field_colour(f));
     if (value) put_text(f.data_row, f.data_col, value, field_colour(f));
-  } else if (type == 11 || type == 14) {
+  } else if (is_unassigned_type(type)) {
     console_printf("Error - draw_page/ftype bad.");
   } else if (is_box_type(type)) {
     int k = 0;
@@ -567,10 +571,10 @@ int pick_from_list(int left, int top, int right, int bottom, const char* title,
     }
     set_cursor(top + 3 + current - first, left + 2);
     uint16_t key = get_key();
-    if (key == 5 || key == key_f5 || key == key_up) {
+    if (key == key_ctrl_e || key == key_f5 || key == key_up) {
       if (current > 0) --current;
       if (current < first) first = current;
-    } else if (key == 0x18 || key == key_f9 || key == key_down) {
+    } else if (key == key_ctrl_x || key == key_f9 || key == key_down) {
       if (current < count - 1) ++current;
       if (current >= first + rows) ++first;
     } else if (key == key_home) {

@@ -26,11 +26,6 @@ constexpr char verta_setting[] = "VERTA3";
 // The word FIGRA takes as its last argument: it was started by the form program.
 constexpr char figra_marker[] = " -KAVIR";
 
-int file_exists(const char* path) {
-  char name[13];
-  return find_first_file(path, name);
-}
-
 // A path entry's or program entry's drive and directory ("%Fs%Fs").
 void entry_dir(char* out, size_t size, const PathEntry& e) {
   snprintf(out, size, "%.*s%.*s", static_cast<int>(strnlen(e.drive, 3)), e.drive,

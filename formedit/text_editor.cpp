@@ -42,7 +42,6 @@ namespace {
 
 TextEditor& ed = text_editor;
 
-constexpr uint16_t ctrl(char c) { return static_cast<uint16_t>(c & 0x1F); }
 constexpr uint16_t key_shift_f6 = key_shift_f1 + 0x500;
 constexpr uint16_t key_alt_f6 = key_alt_f1 + 0x500;
 constexpr uint16_t key_shift_f10 = key_shift_f1 + 0x900;
@@ -489,31 +488,31 @@ struct KeyHandler {
 };
 
 constexpr KeyHandler key_handlers[] = {
-    {ctrl('S'), on_left}, {key_f7, on_left}, {key_left, on_left},
-    {ctrl('D'), on_right}, {key_f8, on_right}, {key_right, on_right},
-    {ctrl('E'), on_up}, {key_f5, on_up}, {key_up, on_up},
-    {ctrl('X'), on_down}, {key_f9, on_down}, {key_down, on_down},
-    {ctrl('A'), on_word_left}, {key_ctrl_left, on_word_left},
-    {ctrl('F'), on_word_right}, {key_ctrl_right, on_word_right},
+    {key_ctrl_s, on_left}, {key_f7, on_left}, {key_left, on_left},
+    {key_ctrl_d, on_right}, {key_f8, on_right}, {key_right, on_right},
+    {key_ctrl_e, on_up}, {key_f5, on_up}, {key_up, on_up},
+    {key_ctrl_x, on_down}, {key_f9, on_down}, {key_down, on_down},
+    {key_ctrl_a, on_word_left}, {key_ctrl_left, on_word_left},
+    {key_ctrl_f, on_word_right}, {key_ctrl_right, on_word_right},
     {key_home, on_home}, {key_end, on_end},
-    {ctrl('G'), on_delete}, {key_del, on_delete},
+    {key_ctrl_g, on_delete}, {key_del, on_delete},
     {key_backspace, on_backspace},
-    {ctrl('T'), on_delete_word},
-    {ctrl('Y'), on_clear},
-    {ctrl('V'), on_insert_toggle}, {key_ins, on_insert_toggle},
+    {key_ctrl_t, on_delete_word},
+    {key_ctrl_y, on_clear},
+    {key_ctrl_v, on_insert_toggle}, {key_ins, on_insert_toggle},
     {key_alt_t, on_date},
     {key_enter, on_enter},
     {key_alt_a, on_field_addendum},
     {key_alt_h, on_help},
     {key_f6, on_documents}, {key_shift_f6, on_documents}, {key_alt_f6, on_documents},
-    {ctrl('B'), on_line_command}, {ctrl('N'), on_line_command}, {key_alt_i, on_line_command},
-    {ctrl('K'), on_block_command}, {key_ctrl_home, on_block_command},
+    {key_ctrl_b, on_line_command}, {key_ctrl_n, on_line_command}, {key_alt_i, on_line_command},
+    {key_ctrl_k, on_block_command}, {key_ctrl_home, on_block_command},
     {key_ctrl_end, on_block_command}, {key_ctrl_pgup, on_block_command},
     {key_ctrl_pgdn, on_block_command},
     {key_alt_c, on_not_single_use}, {key_alt_m, on_not_single_use},
     {key_alt_equals, on_calculator},
     {key_tab, on_return}, {key_shift_tab, on_return}, {key_esc, on_return},
-    {ctrl('C'), on_return}, {ctrl('R'), on_return}, {key_pgup, on_return},
+    {key_ctrl_c, on_return}, {key_ctrl_r, on_return}, {key_pgup, on_return},
     {key_pgdn, on_return}, {key_f1, on_return}, {key_f2, on_return}, {key_f3, on_return},
     {key_f4, on_return}, {key_f10, on_return}, {key_shift_f1, on_return},
     {key_shift_f10, on_return}, {key_alt_e, on_return}, {key_alt_r, on_return},

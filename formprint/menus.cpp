@@ -31,8 +31,6 @@ namespace {
 
 // --- Keys and colours ----------------------------------------------------------------------
 
-constexpr uint16_t key_ctrl_a = 1, key_ctrl_d = 4, key_ctrl_e = 5, key_ctrl_i = 9,
-                   key_ctrl_x = 24;
 constexpr uint16_t key_shift_f9 = key_shift_f1 + 8 * 0x100, key_shift_f10 = key_shift_f1 + 9 * 0x100;
 constexpr uint16_t key_alt_0 = key_alt_1 + 9 * 0x100;
 constexpr uint16_t key_alt_digit(int d) { return uint16_t(key_alt_1 + (d - 1) * 0x100); }

@@ -31,8 +31,6 @@ constexpr BoxKind kinds[] = {
     {"INFORMATIONAL: ", " Informational Message ", 7, 0, "info"},
 };
 
-constexpr uint16_t key_ctrl_v = 22;
-
 // Takes only the keys typed ahead, never the pending-key stack of a replayed macro.
 void discard_typed_keys(void) {
   while (bios_key_ready()) bios_read_key();

@@ -30,17 +30,12 @@ long size_of(const char* path) {
   return size < 0 ? 0 : size;
 }
 
-int exists(const char* path) {
-  long attr = dos_get_attr(path);
-  return attr >= 0 && !(attr & dos_attr_directory);
-}
-
 // Item's PAK in PAKPATH when the file is there: its path, its first block's title and
 // the printer for that block's paper. A PAK that is there but unreadable stops formprint.
 int find_pak(PakItem* item, const char* name) {
   char path[80];
   build_entry_path(path, PAKPATH, name);
-  if (!path[0] || !exists(path)) return 0;
+  if (!path[0] || !file_exists(path)) return 0;
   char title[pak_text_size];
   int printer = 0;
   if (!read_pak_head(path, title, sizeof title, &printer)) return 0;

@@ -21,14 +21,10 @@
 
 char page_image[image_rows * image_stride];
 
-namespace {
-
-constexpr int text_max = 1000;   // every field value of this form fits
-
 // --- The report's own screens ----------------------------------------------------------------
 
-const char* report_text(int screen, int field) {
-  int s = screen - 1;
+const char* report_screen_text(int screen, int field) {
+  int s = print_screen_index(screen);
   if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
       !load_table[s].fields)
     return "";
@@ -37,14 +33,20 @@ const char* report_text(int screen, int field) {
   return v ? v : "";
 }
 
+namespace {
+
+constexpr int text_max = 1000;   // every field value of this form fits
+
 void report_load(const uint8_t* needed) {
   uint8_t list[form_screen_count + 1];
   int n = 0;
   for (; needed[n] && n < form_screen_count; n++) list[n] = needed[n];   // already + 1
   list[n] = 0;
   ensure_screens(list);
-  for (int i = 0; i < n; i++)
-    if (list[i] - 1 < form_screen_count && !load_table[list[i] - 1].resident) load_screen(list[i] - 1);
+  for (int i = 0; i < n; i++) {
+    const int s = print_screen_index(list[i]);
+    if (s < form_screen_count && !load_table[s].resident) load_screen(s);
+  }
 }
 
 // The current printer's mark character and alignment commands; 'X' before a printer
@@ -56,13 +58,13 @@ const char* printer_align_command(int which) {
 }
 int read_key(void) { return get_key(); }
 
-const PageImageServices default_services{report_text, report_load, unload_all_screens,
+const PageImageServices default_services{report_screen_text, report_load, unload_all_screens,
                                          default_mark, printer_align_command, read_key,
                                          load_report_addenda};
 
 const FieldDef& field_def(int screen, int field) {
   static const FieldDef none{};
-  int s = screen - 1;
+  int s = print_screen_index(screen);
   if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s])
     return none;
   return form_screens[s].fields[field];
@@ -171,7 +173,7 @@ void plus_minus_box(const char* text, int format, int width) {
 }
 
 void gross_net(const char* text, int format, char* out) {
-  const char* yes = page_services.field_text(41, format <= 55 ? 2 : 5);
+  const char* yes = page_services.field_text(print_screen(scr_options), format <= 55 ? 2 : 5);
   out[0] = 0;
   if (yes[0] != 'Y' && yes[0] != 'y') return;
   // The percentage without the blanks that right-justified it in the entry.
@@ -348,7 +350,7 @@ void map_entries(const FFIELD* list) {
     int width = e->ecol - e->scol + 1;
     copy_text(text, page_services.field_text(e->screen, e->field));
     int t = field_type(f);
-    if (t == 5 || t == 6 || t == 9 || t == 13) {
+    if (t == ft_number || t == ft_computed || t == ft_adjustment || t == ft_right_text) {
       char step[text_max + 1];
       formatit(text, f, ff_default, width, step);
       formatit(step, f, ff_thousands, width, text);
@@ -634,7 +636,7 @@ std::string export_text(int kind) {
       case xo_comps:
         if (kind == export_print_data) {
           for (int c = 0; c < 6; c++)
-            for (int f : {4 * c, 4 * c + 1, 4 * c + 3, 4 * c + 2}) line(out, xtext(37, f));
+            for (int f : {4 * c, 4 * c + 1, 4 * c + 3, 4 * c + 2}) line(out, xtext(print_screen(scr_original_2), f));
         } else {
           for (auto& f : r.comps) line(out, xtext(f[0], f[1]));
           for (int i = 0; i < 12; i++) line(out, "");
@@ -645,20 +647,22 @@ std::string export_text(int kind) {
         line(out, text);
         break;
       case xo_total: {
+        const int invoice = print_screen(scr_invoice);
         int numbers = 0;
         for (int f = 7; f <= 15; f += 2) {
-          const FieldDef& d = field_def(34, f);
-          if (is_number(xtext(34, f), d.width) && number_value != 0) numbers++;
+          const FieldDef& d = field_def(invoice, f);
+          if (is_number(xtext(invoice, f), d.width) && number_value != 0) numbers++;
         }
-        line(out, numbers >= 2 ? xtext(34, 16) : "");
+        line(out, numbers >= 2 ? xtext(invoice, 16) : "");
         break;
       }
       case xo_balance: {
         // What is still owed: the total less what was paid.
-        const FieldDef& d = field_def(34, 16);
-        double total = parse_number(xtext(34, 16), d.width);
+        const int invoice = print_screen(scr_invoice);
+        const FieldDef& d = field_def(invoice, 16);
+        double total = parse_number(xtext(invoice, 16), d.width);
         if (!number_valid) total = 0;
-        double paid = parse_number(xtext(34, 18), field_def(34, 18).width);
+        double paid = parse_number(xtext(invoice, 18), field_def(invoice, 18).width);
         if (!number_valid) paid = 0;
         char value[text_max + 1];
         int width = d.width > 0 && d.width < text_max ? d.width : 12;
@@ -706,19 +710,21 @@ int write_export(int kind, const char* path) {
 std::string photo_export_text(int screen) {
   std::string out;
   char text[text_max + 1];
-  line(out, xtext(35, 11));
-  line(out, xtext(35, 12));
-  line(out, xtext(34, 21));
-  line(out, xtext(35, 13));
-  for (int f = 0; f <= 5; f++) line(out, xtext(1, f));
+  const int letter = print_screen(scr_letter), invoice = print_screen(scr_invoice);
+  line(out, xtext(letter, 11));
+  line(out, xtext(letter, 12));
+  line(out, xtext(invoice, 21));
+  line(out, xtext(letter, 13));
+  for (int f = 0; f <= 5; f++) line(out, xtext(print_screen(scr_subject), f));
   line(out, "");
   for (int c = 0; c < 8; c++) {
     composed_line(c, text, sizeof text);
     line(out, text);
   }
   line(out, "");
-  if (screen >= 38 && screen <= 40)
-    for (int f = 0; f < form_screen_field_counts[screen - 1]; f++) line(out, xtext(screen, f));
+  if (is_print_photo_screen(screen))
+    for (int f = 0; f < form_screen_field_counts[print_screen_index(screen)]; f++)
+      line(out, xtext(screen, f));
   return out;
 }
 
@@ -729,10 +735,11 @@ int write_page_data(int screen) {
   report_ext_with(ext, '!');
   snprintf(name, sizeof name, "%s.%s", base, ext);
   build_entry_path(path, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
-  if (screen == 21) return write_export(export_comps_page_1, path);
-  if (screen == 27) return write_export(export_comps_page_2, path);
-  if (screen >= 38 && screen <= 40) {
-    const uint8_t screens[] = {35, 1, 34, uint8_t(screen), 0};
+  if (screen == print_screen(scr_sf_grid_1)) return write_export(export_comps_page_1, path);
+  if (screen == print_screen(scr_mf_grid_1)) return write_export(export_comps_page_2, path);
+  if (is_print_photo_screen(screen)) {
+    const uint8_t screens[] = {print_screen(scr_letter), print_screen(scr_subject),
+                               print_screen(scr_invoice), uint8_t(screen), 0};
     return write_data_file(screens, make_photo, screen, path);
   }
   return 0;

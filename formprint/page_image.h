@@ -19,7 +19,17 @@ extern char page_image[image_rows * image_stride];
 inline char* image_at(int row, int col) { return page_image + image_stride * row + col; }
 
 // Screens are counted as the print layout counts them: 1 is the subject screen (load
-// table entry 0).
+// table entry 0). These two convert between that count and the load table's.
+constexpr uint8_t print_screen(int screen) { return static_cast<uint8_t>(screen + 1); }
+constexpr int print_screen_index(int number) { return number - 1; }
+constexpr int photo_screen_count = 3;   // the photo pages follow scr_photo_1
+constexpr int is_print_photo_screen(int number) {
+  return number >= print_screen(scr_photo_1) && number < print_screen(scr_photo_1 + photo_screen_count);
+}
+// A field's text from the report's own screens, loading the screen when needed; "" for a
+// screen or field the form does not have. The page and token services' default.
+const char* report_screen_text(int screen, int field);
+
 enum entry_format : uint8_t {
   ff_plain = 0, ff_hidden = 1, ff_continued = 2, ff_end = 3,
   ff_centre = 10, ff_mark = 11, ff_thousands = 12, ff_default = 13, ff_percent = 14,

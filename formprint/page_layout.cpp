@@ -51,7 +51,9 @@ const char* keep(const char* s, size_t n) {
   return out;
 }
 
-const FieldDef& fdef(int screen, int field) { return form_screens[screen - 1].fields[field]; }
+const FieldDef& fdef(int screen, int field) {
+  return form_screens[print_screen_index(screen)].fields[field];
+}
 int fwidth(int screen, int field) { return fdef(screen, field).width; }
 
 void entry(Layout& L, int row, int scol, int ecol, int format, int screen, int field) {
@@ -86,7 +88,7 @@ int natural_format(int screen, int field) {
 void header(Layout& L, int row, const char* title) {
   text(L, row, 1, title, bk_heading);
   text(L, row, 73, "File No.");
-  entry(L, row, 82, 96, ff_plain, 1, 0);
+  entry(L, row, 82, 96, ff_plain, print_screen(scr_subject), 0);
 }
 
 // A paragraph wrapped into rows of width columns from col; the rows it took.
@@ -185,7 +187,7 @@ int boxes(Layout& L, int row, int col, int screen, int first, const char* const*
 // the answer boxes, the explanation over `lines` rows.
 void question(Layout& L, int screen0, int lines) {
   static const char* const answers[3] = {"Yes", "No", "N/A"};
-  int s = screen0 + 1;
+  int s = print_screen(screen0);
   const PageText* texts = menu_a_pages[screen0].texts;
   L.row += paragraph(L, L.row, 1, joined(texts, 2, 11, 2));
   int count = form_screen_field_counts[screen0];
@@ -194,15 +196,18 @@ void question(Layout& L, int screen0, int lines) {
 }
 
 // The continuation page of a question: one text area.
-void continued(Layout& L, int screen0, int lines) { area(L, 1, "Continued:", screen0 + 1, 0, lines); }
+void continued(Layout& L, int screen0, int lines) {
+  area(L, 1, "Continued:", print_screen(screen0), 0, lines);
+}
 
 void build_review_1(Layout& L) {
   header(L, 1, "RESIDENTIAL APPRAISAL FIELD REVIEW REPORT");
   text(L, 2, 1, "SUBJECT", bk_heading);
   L.row = 3;
-  flow(L, 1, {1, 2, 3, 4});
-  area(L, 1, field_label(fdef(1, 5)), 1, 5, 3);
-  flow(L, 1, {6, 7, 8, 9, 10, 11, 12, 13, 14});
+  const int subject = print_screen(scr_subject);
+  flow(L, subject, {1, 2, 3, 4});
+  area(L, 1, field_label(fdef(subject, 5)), subject, 5, 3);
+  flow(L, subject, {6, 7, 8, 9, 10, 11, 12, 13, 14});
   // 1. Sales and refinance history: five rows under column headings.
   L.row += paragraph(L, L.row, 1, joined(menu_a_pages[scr_sales_history].texts, 3, 5, 2));
   static const int cols[6] = {1, 16, 28, 42, 59, 83};
@@ -213,7 +218,8 @@ void build_review_1(Layout& L) {
   for (int k = 0; k < 5; k++, L.row++)
     for (int c = 0; c < 6; c++) {
       int f = 6 * k + c;
-      entry(L, L.row, cols[c], cols[c] + fwidth(2, f) - 1, ff_plain, 2, f);
+      const int history = print_screen(scr_sales_history);
+      entry(L, L.row, cols[c], cols[c] + fwidth(history, f) - 1, ff_plain, history, f);
     }
   question(L, scr_q2, 5);
   question(L, scr_q3, 5);
@@ -237,7 +243,7 @@ void build_review_2(Layout& L) {
   question(L, scr_q13, 5);
   question(L, scr_q14, 7);
   // Reviewer's signature.
-  const int sig = scr_signature + 1;
+  const int sig = print_screen(scr_signature);
   text(L, L.row++, 1, "REVIEWER'S SIGNATURE", bk_heading);
   L.row += paragraph(L, L.row, 1, joined(menu_a_pages[scr_signature].texts, 3, 5, 2));
   flow(L, sig, {0, 1});
@@ -252,7 +258,7 @@ void build_review_2(Layout& L) {
   labelled(L, L.row, col, field_label(fdef(sig, 7)), sig, 7, ff_right);
   L.row++;
   // Client use only.
-  const int client = scr_client_use + 1;
+  const int client = print_screen(scr_client_use);
   text(L, L.row, 1, "CLIENT USE ONLY", bk_heading);
   text(L, L.row, 18, "To be completed by the client's review underwriter.");
   L.row++;
@@ -384,8 +390,8 @@ void build_sf_grid(Layout& L) {
   text(L, 1, 1, "SINGLE FAMILY SUPPLEMENTAL DATA", bk_heading);
   header(L, 2, "");
   static const int sf_cols[3] = {14, 36, 58};
-  const GridMap first{scr_sf_grid_1 + 1, sf_cols, 14, 15, 3, nullptr, ff_thousands};
-  const GridMap second{scr_sf_grid_2 + 1, sf_cols, 14, 15, 21, nullptr, ff_thousands};
+  const GridMap first{print_screen(scr_sf_grid_1), sf_cols, 14, 15, 3, nullptr, ff_thousands};
+  const GridMap second{print_screen(scr_sf_grid_2), sf_cols, 14, 15, 21, nullptr, ff_thousands};
   grid_heads(L, 3);
   adjustment_captions(L, 4, 16);
   static const char* const first_labels[17] = {
@@ -413,7 +419,7 @@ void build_sf_grid(Layout& L) {
   grid_rules_down(L, 3, 41);
   rule_across(L, 42, 1, 96);
   L.row = 43;
-  grid_comments(L, scr_sf_comments_1 + 1);
+  grid_comments(L, print_screen(scr_sf_comments_1));
 }
 
 void build_mf_grid(Layout& L) {
@@ -422,7 +428,8 @@ void build_mf_grid(Layout& L) {
   static const int mf_cols[3] = {20, 40, 60};
   // First page: screen rows 2-5, 7-12 and 14 on paper rows 5-15.
   static const int mf1_rows[15] = {0, 0, 5, 6, 7, 8, 0, 9, 10, 11, 12, 13, 14, 0, 15};
-  const int s1 = scr_mf_grid_1 + 1, s2 = scr_mf_grid_2 + 1, s3 = scr_mf_grid_3 + 1;
+  const int s1 = print_screen(scr_mf_grid_1), s2 = print_screen(scr_mf_grid_2),
+            s3 = print_screen(scr_mf_grid_3);
   const GridMap first{s1, mf1_cols, 99, 0, 0, mf1_rows, ff_plain};
   const GridMap second{s2, mf_cols, 13, 15, 14, nullptr, ff_plain};
   const GridMap third{s3, mf_cols, 13, 15, 25, nullptr, ff_plain};
@@ -478,7 +485,7 @@ void build_mf_grid(Layout& L) {
   grid_rules_down(L, 4, 44);
   rule_across(L, 45, 1, 96);
   L.row = 46;
-  grid_comments(L, scr_mf_comments_1 + 1);
+  grid_comments(L, print_screen(scr_mf_comments_1));
 }
 
 // --- Pages laid out as their screens ----------------------------------------------------------
@@ -488,7 +495,7 @@ constexpr int invoice_tax_rate = 17;   // "Tax @ ___ %" of the invoice screen
 // A screen at its screen places, row_offset rows down and one column right; its texts
 // (without the form's title line when skip_title) and its field labels as the backdrop.
 void screen_page(Layout& L, int screen0, const PageText* texts, int row_offset, int skip_title) {
-  int s = screen0 + 1;
+  int s = print_screen(screen0);
   for (const PageText* t = texts; t->colour != page_text_end; t++) {
     if (!t->text[0] || (skip_title && t->row == 0)) continue;
     text(L, t->row + row_offset, t->col + 1, t->text, t->colour == 4 ? bk_text : bk_heading);
@@ -519,17 +526,33 @@ void build_addenda(Layout& L, int k) {
 }
 
 // needed lists (screens counted from 1)
-const uint8_t needed_1[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0};
-const uint8_t needed_2[] = {1, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0};
-const uint8_t needed_3[] = {1, 21, 22, 23, 24, 25, 26, 41, 0};
-const uint8_t needed_4[] = {1, 27, 28, 29, 30, 31, 32, 33, 41, 0};
-const uint8_t needed_5[] = {1, 34, 0};
-const uint8_t needed_6[] = {1, 35, 0};
-const uint8_t needed_7[] = {1, 36, 37, 0};
-const uint8_t needed_8[] = {1, 38, 0};
-const uint8_t needed_9[] = {1, 39, 0};
-const uint8_t needed_10[] = {1, 40, 0};
-const uint8_t needed_addenda[] = {1, 0};
+const uint8_t needed_1[] = {
+    print_screen(scr_subject), print_screen(scr_sales_history), print_screen(scr_q2),
+    print_screen(scr_q3), print_screen(scr_q4), print_screen(scr_q5), print_screen(scr_q6),
+    print_screen(scr_q6_more), print_screen(scr_q7a), print_screen(scr_q7b), 0};
+const uint8_t needed_2[] = {
+    print_screen(scr_subject), print_screen(scr_q8), print_screen(scr_q9), print_screen(scr_q10),
+    print_screen(scr_q11), print_screen(scr_q12), print_screen(scr_q12_more),
+    print_screen(scr_q13), print_screen(scr_q14), print_screen(scr_signature),
+    print_screen(scr_client_use), 0};
+const uint8_t needed_3[] = {
+    print_screen(scr_subject), print_screen(scr_sf_grid_1), print_screen(scr_sf_grid_2),
+    print_screen(scr_sf_comments_1), print_screen(scr_sf_comments_1 + 1),
+    print_screen(scr_sf_comments_1 + 2), print_screen(scr_sf_comments_1 + 3),
+    print_screen(scr_options), 0};
+const uint8_t needed_4[] = {
+    print_screen(scr_subject), print_screen(scr_mf_grid_1), print_screen(scr_mf_grid_2),
+    print_screen(scr_mf_grid_3), print_screen(scr_mf_comments_1),
+    print_screen(scr_mf_comments_1 + 1), print_screen(scr_mf_comments_1 + 2),
+    print_screen(scr_mf_comments_1 + 3), print_screen(scr_options), 0};
+const uint8_t needed_5[] = {print_screen(scr_subject), print_screen(scr_invoice), 0};
+const uint8_t needed_6[] = {print_screen(scr_subject), print_screen(scr_letter), 0};
+const uint8_t needed_7[] = {
+    print_screen(scr_subject), print_screen(scr_original_1), print_screen(scr_original_2), 0};
+const uint8_t needed_8[] = {print_screen(scr_subject), print_screen(scr_photo_1), 0};
+const uint8_t needed_9[] = {print_screen(scr_subject), print_screen(scr_photo_1 + 1), 0};
+const uint8_t needed_10[] = {print_screen(scr_subject), print_screen(scr_photo_1 + 2), 0};
+const uint8_t needed_addenda[] = {print_screen(scr_subject), 0};
 const FPAGE print_pages[pp_last + 1] = {
     {nullptr, 0, 0, 0, false, 0, ""},
     {needed_1, 0, 0, 0, false, 0, ""},  {needed_2, 0, 0, 0, false, 0, ""},

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/files.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/strings.h"
@@ -357,21 +358,6 @@ int pak_parse_head(PakReader* r, char* title, size_t title_size, int* final_ptyp
 
 // --- Through the error box --------------------------------------------------------------
 
-namespace {
-
-// The whole file in memory: scripts are small, and the reader works on text.
-int read_whole_file(const char* path, std::string* out) {
-  long h = dos_open(path, dos_open_read);
-  if (h < 0) return 0;
-  char chunk[4096];
-  long n;
-  while ((n = dos_read(int(h), chunk, sizeof chunk)) > 0) out->append(chunk, size_t(n));
-  dos_close(int(h));
-  return 1;
-}
-
-}  // namespace
-
 [[noreturn]] void errmsg(const PakReader& r, const char* file) {
   if (r.message == pm_wrong_version) {
     clear_screen(0);
@@ -512,11 +498,6 @@ int modifiers_match(const PakBlock& b, int c) {
 }
 
 int replaced_type(int type) { return type && strchr("BDEIJKORSWZ{", type) != nullptr; }
-
-int file_exists(const char* path) {
-  long attr = dos_get_attr(path);
-  return attr >= 0 && !(attr & dos_attr_directory);
-}
 
 void start_block(int b, int show_title, int row, int col) {
   pak_services.config_ok(char_upper(st.stage_f) == 'D' ? pak_blocks[b].draft_ptype : pak_blocks[b].final_ptype);

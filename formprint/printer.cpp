@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "console/files.h"
 #include "console/session_block.h"
 #include "console/strings.h"
 #include "engine/report_file.h"
@@ -127,16 +128,6 @@ int read_names(PakReader* r, char (*names)[pcd_name_size], int most, int* count)
 void reader_for_table(PakReader* r, const std::string& text) {
   pak_reader_init(r, text.data(), text.size());
   r->kinds = r->feeds = 8;
-}
-
-int read_whole_file(const char* path, std::string* out) {
-  long h = dos_open(path, dos_open_read);
-  if (h < 0) return 0;
-  char chunk[4096];
-  long n;
-  while ((n = dos_read(int(h), chunk, sizeof chunk)) > 0) out->append(chunk, size_t(n));
-  dos_close(int(h));
-  return 1;
 }
 
 }  // namespace

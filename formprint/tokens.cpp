@@ -55,8 +55,7 @@ void defaults_or_slot(int slot, char letter, char* out) {
   report_ext_with(ext, letter);
   snprintf(name, sizeof name, "DEFAULTS.%s", ext);
   build_entry_path(path, DEFPATH, name);
-  long attr = dos_get_attr(path);
-  path_of(attr >= 0 && !(attr & dos_attr_directory) ? DEFPATH : slot, out);
+  path_of(file_exists(path) ? DEFPATH : slot, out);
 }
 
 // Printer configuration string number n (1-based) without its type character.
@@ -238,7 +237,8 @@ char* replace(const char* source, char* destination, int size) {
 
 namespace {
 
-constexpr int photo_screens[3] = {38, 39, 40};
+constexpr int photo_screens[3] = {print_screen(scr_photo_1), print_screen(scr_photo_1 + 1),
+                                  print_screen(scr_photo_1 + 2)};
 
 const char* text_of(int screen, int field) {
   const char* t = token_services.field_text ? token_services.field_text(screen, field) : nullptr;
@@ -289,11 +289,12 @@ int screen_data_value(const char** p, char* value) {
   if (!digits || *s != '&' || screen < 1 || screen > form_screen_count) return 0;
   *p = s + 1;
   // A number field nobody filled shows its default text ("None"): that is no data.
+  const int index = print_screen_index(screen);
   int data = 0;
-  for (int f = 0; f < form_screen_field_counts[screen - 1] && !data; f++) {
+  for (int f = 0; f < form_screen_field_counts[index] && !data; f++) {
     if (!has_data(screen, f)) continue;
     char zero[9];
-    default_text_a(form_screens[screen - 1].fields[f], zero);
+    default_text_a(form_screens[index].fields[f], zero);
     data = !same_text(text_of(screen, f), zero);
   }
   strcpy(value, data ? "TRUE" : "FALSE");
@@ -326,29 +327,21 @@ int stage2_value(const char** p, char* value) {
   } else if (i < 9) {
     photo_fg(photo_screens[i - 6], value);
   } else if (i == 9) {
-    truth((has_data(21, 17) || has_data(21, 48) || has_data(21, 79)) && write_page(21));
+    const int grid = print_screen(scr_sf_grid_1);
+    truth((has_data(grid, 17) || has_data(grid, 48) || has_data(grid, 79)) && write_page(grid));
   } else if (i == 10) {
-    truth((has_data(27, 9) || has_data(27, 21) || has_data(27, 33)) && write_page(27));
+    const int grid = print_screen(scr_mf_grid_1);
+    truth((has_data(grid, 9) || has_data(grid, 21) || has_data(grid, 33)) && write_page(grid));
   } else if (i == 11) {
-    truth(has_data(37, 0) || has_data(37, 4) || has_data(37, 8));
+    const int comps = print_screen(scr_original_2);
+    truth(has_data(comps, 0) || has_data(comps, 4) || has_data(comps, 8));
   } else if (i == 12) {
-    truth(has_data(37, 12) || has_data(37, 16) || has_data(37, 20));
+    const int comps = print_screen(scr_original_2);
+    truth(has_data(comps, 12) || has_data(comps, 16) || has_data(comps, 20));
   } else {
     truth(token_services.addenda_page_has_text && token_services.addenda_page_has_text(i - 12));
   }
   return 1;
-}
-
-// The report's own screens: loaded when needed, the field's text.
-// The print program's screen numbers count from 1 (screen 1 is the subject page); the
-// load table counts from 0.
-const char* report_field_text(int screen, int field) {
-  int s = screen - 1;
-  if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
-      !load_table[s].fields)
-    return "";
-  if (!load_table[s].resident && !load_screen(s)) return "";
-  return field_value(load_table[s].fields[field]);
 }
 
 // Until the page and printer code set theirs, these slots stop with an error box naming
@@ -361,11 +354,11 @@ int no_addenda(int) { unwired("addenda_page_has_text"); }
 
 }  // namespace
 
-TokenServices token_services{report_field_text, no_page_data, no_default_device, no_config_string,
+TokenServices token_services{report_screen_text, no_page_data, no_default_device, no_config_string,
                              no_addenda};
 
 void token_services_reset(void) {
-  token_services = TokenServices{report_field_text, no_page_data, no_default_device, no_config_string,
+  token_services = TokenServices{report_screen_text, no_page_data, no_default_device, no_config_string,
                                  no_addenda};
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
@@ -92,16 +93,6 @@ int file_lines(const std::string& data, std::vector<std::string>* out) {
   return 1;
 }
 
-int read_dos_file(const char* path, std::string* out) {
-  long h = dos_open(path, dos_open_read);
-  if (h < 0) return 0;
-  char buf[4096];
-  long n;
-  while ((n = dos_read(int(h), buf, sizeof buf)) > 0) out->append(buf, size_t(n));
-  dos_close(int(h));
-  return 1;
-}
-
 void no_program(const char*) { error("privdo() programs are not run"); }
 
 // The printer list and the choice: the printer's number, or 0 for ESC.
@@ -168,9 +159,9 @@ int main(int argc, char** argv) {
   char path[128];
   snprintf(path, sizeof path, "%s", argv[1]);
   std::string data;
-  if (!read_dos_file(path, &data) && !strpbrk(argv[1], "\\:")) {
+  if (!read_whole_file(path, &data) && !strpbrk(argv[1], "\\:")) {
     build_entry_path(path, DOCPATH, argv[1]);
-    read_dos_file(path, &data);
+    read_whole_file(path, &data);
   }
   std::vector<std::string> lines;
   if (data.empty()) exit_with_message(1, "privdo: the file cannot be read.");

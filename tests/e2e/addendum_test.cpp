@@ -190,6 +190,20 @@ TEST_F(Addendum, BlockFileWrittenAndReadBack) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A block file the user may read but not change is read all the same.
+TEST_F(Addendum, ReadOnlyBlockFileIsRead) {
+  std::string block{char(0xFF), 1, 1, 0};
+  block += "Kept text.\r\n";
+  block += char(0x1A);
+  block += '\0';
+  write_file(drive_c + "/KAVIR/DOC/KEPT.FRD", block, 0444);
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}{Ctrl-K}RKEPT{Enter}{dump}{Esc}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 1);
+  ASSERT_GE(s.size(), 1u);
+  EXPECT_EQ(s[0].text(14, 1, 10), "Kept text.") << s[0].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Block copy and move, the paragraph attributes in the margin, Ctrl-Y.
 TEST_F(Addendum, BlockCopyMoveAttributesAndLineDelete) {
   RunResult r = formedit("{F1}{Alt-A}a{Enter}abc{Enter}def{Ctrl-Home}{Ctrl-K}B{End}{Ctrl-K}K"
