@@ -22,7 +22,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
-#include "platform/console_host.h"
+#include "console_host.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/video.h"
