@@ -619,7 +619,6 @@ static const Setting settings[] = {
   {"misc", "first_byte", apply_misc_first, 0, 0, 0},
 };
 #undef SB
-constexpr int setting_count = (int)(sizeof settings / sizeof settings[0]);
 
 static const Setting* find_setting(const std::string& section, const std::string& key) {
   for (const Setting& s : settings) {
