@@ -292,6 +292,8 @@ enum action { keep_editing = 0, hand_back = 1, hand_back_consumed = 2 };
 
 int addendum(void) { return ed.mode == text_mode_addendum; }
 int field_not_single(void) { return ed.mode == text_mode_field && !ed.single_use; }
+// A field (or free-text answer) whose text fills its area's size.
+int field_full(void) { return ed.mode == text_mode_field && text_length() >= ed.size_limit; }
 
 void show_insert_mode(const char* insert, const char* overtype) {
   put_text(24, 1, text_insert_mode() ? insert : overtype, colour_status);
@@ -381,6 +383,12 @@ int on_date(uint16_t) {
   const char yy[3] = {static_cast<char>('0' + y2 / 10), static_cast<char>('0' + y2 % 10), 0};
   char date[16];
   snprintf(date, sizeof date, "%2d/%2d/%2s", month, day, yy);
+  // A date that would run past the field's size is refused whole, not cut.
+  if (ed.mode == text_mode_field && ed.size_limit < text_char_limit &&
+      text_length() + static_cast<int>(strlen(date)) > ed.size_limit) {
+    beep();
+    return keep_editing;
+  }
   ed.cursor += text_insert_string(ed.cursor, date);
   return keep_editing;
 }
@@ -465,6 +473,15 @@ int on_printable(uint16_t key) {
   if (addendum() && text_addendum_key && text_addendum_key(key)) return keep_editing;
   update_position();
   int past_area = ed.line >= ed.line_count;
+  int overflow = field_not_single() && past_area && session && session->field_overflow &&
+                 text_field_overflow;
+  int grows = text_insert_mode() || ed.cursor >= text_length();
+  // A field keeps no more than its size: what would not be stored is refused here, so
+  // that nothing lies out of sight in the text to come back when characters are deleted.
+  if (field_full() && grows && !overflow) {
+    beep();
+    return keep_editing;
+  }
   char c = static_cast<char>(key);
   int done = text_insert_mode() ? text_insert_char(ed.cursor, c)
                                 : text_overwrite_char(ed.cursor, c);
@@ -474,10 +491,16 @@ int on_printable(uint16_t key) {
     ed.line_full = 1;   // the writer goes on with the next line
     return hand_back_consumed;
   }
-  if (field_not_single() && past_area && session && session->field_overflow &&
-      text_field_overflow) {
+  if (overflow) {
     text_field_overflow();
     mark_changed(0);
+    // No addendum took the overflow: the character is refused after all.
+    if (text_length() > ed.size_limit) {
+      ed.text[ed.size_limit] = 0;
+      ed.cursor = std::min(ed.cursor, ed.size_limit);
+      mark_changed(ed.size_limit);
+      beep();
+    }
   }
   return keep_editing;
 }

@@ -410,3 +410,56 @@ TEST_F(FieldEdit, AWholeReportComesBack) {
 }
 
 }  // namespace
+
+// A field holds at most its width: characters typed or pasted into a full field are
+// refused and kept nowhere, so deleting afterwards brings nothing hidden back, on the
+// screen, after re-entering the field, or in the saved report.
+TEST_F(FieldEdit, TypingPastAFullFieldKeepsNothingHidden) {
+  const std::string pasted = "John Q. Borrower, husband and wife, joint tenants with rights "
+                             "of survivorship, 1991.";   // 84 characters
+  ASSERT_EQ(pasted.size(), 84u);
+  struct Case {
+    const char* at;
+    std::string to_field;   // keys from AA-1-1 to the field
+    int row, col, width;
+    std::string typed;      // typed after Ctrl-Y
+    std::string after;      // keys after the first snapshot
+    std::string full;       // the field once typed
+    std::string edited;     // the field after the keys that follow (underscores trimmed)
+  };
+  const Case cases[] = {
+      {"AA-1-1", "", 3, 12, 15, "ABCDEFGHIJKLMNOPQRST", "{Home}{Del}{Del}{Del}{Del}{Del}",
+       "ABCDEFGHIJKLMNO", "FGHIJKLMNO"},
+      {"AA-1-10", enters(9), 15, 12, 40, pasted, "{Home}{Del}{Del}{Del}{Del}{Del}",
+       pasted.substr(0, 40), pasted.substr(5, 35)},
+      // Overtype at the end of a full field adds nothing either.
+      {"AA-1-1", "", 3, 12, 15, "{Ins}ABCDEFGHIJKLMNOPQRST{Ins}", "{Home}{Del}{Del}",
+       "ABCDEFGHIJKLMNO", "CDEFGHIJKLMNO"},
+      // Inserting in the middle of a full field pushes nothing out of sight.
+      {"AA-1-1", "", 3, 12, 15, "ABCDEFGHIJKLMNO{Home}xyz", "{End}{Backspace}{Backspace}",
+       "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at + (" " + c.typed));
+    // Tab finds no other field on the row and enters the field again from what it kept.
+    RunResult r = formedit(c.to_field + "{Ctrl-Y}" + c.typed + "{dump}" + c.after + "{dump}" +
+                               "{Tab}{dump}{F2}{Esc}Y",
+                           {"TEST.FRR"});
+    const auto& s = snaps(r, 3);
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(indicator(s[0]), c.at);
+    EXPECT_EQ(s[0].text(c.row, c.col, c.width), c.full);
+    std::string edited = c.edited + std::string(c.width - c.edited.size(), '_');
+    EXPECT_EQ(s[1].text(c.row, c.col, c.width), edited);
+    EXPECT_EQ(indicator(s[2]), c.at);
+    EXPECT_EQ(s[2].text(c.row, c.col, c.width), edited);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    RunResult dump = run(FORMTOOL_BIN, {"dump", report});
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    std::string line = std::string(c.at) + "\t";
+    std::string out = "\n" + dump.out;
+    size_t at = out.find("\n" + line);
+    ASSERT_NE(at, std::string::npos) << dump.out;
+    EXPECT_EQ(out.substr(at + 1, out.find('\n', at + 1) - at - 1), line + c.edited);
+  }
+}

@@ -509,15 +509,17 @@ TEST_F(TextEditorTest, InsertAndOvertypeLiveInTheSessionBlock) {
 }
 
 TEST_F(TextEditorTest, TheTextHoldsAtMost998Characters) {
+  // An area larger than the text may be, so that the text's own limit is the one met.
+  constexpr TextArea roomy{1000, 0, 0, 80, 80, 1, 0, 96, 48};
   const std::string full(998, 'a');
-  load(single_line(5, 0, 80), full);
+  load(roomy, full);
   // Inserting into a full text drops its last character.
   edit({'X'}, 500);
   EXPECT_EQ(text_length(), 998);
   EXPECT_EQ(text_editor.text[500], 'X');
   EXPECT_EQ(text_editor.cursor, 501);
   // At 998 typing beeps and changes nothing.
-  load(single_line(5, 0, 80), full);
+  load(roomy, full);
   Result r = edit({'X', key_alt_t}, 998);
   EXPECT_EQ(r.beeps, 2);
   EXPECT_EQ(std::string(text_editor.text), full);
@@ -528,7 +530,7 @@ TEST_F(TextEditorTest, TheTextHoldsAtMost998Characters) {
   EXPECT_EQ(text_editor.text[997], 'Z');
   EXPECT_EQ(text_editor.cursor, 998);
   // The date is cut so that the text stays within 998 characters.
-  load(single_line(5, 0, 80), std::string(995, 'a') + "b");
+  load(roomy, std::string(995, 'a') + "b");
   area.session.insert_mode = 1;
   edit({key_alt_t}, 995);
   EXPECT_EQ(text_length(), 998);
@@ -603,6 +605,54 @@ TEST_F(TextEditorTest, TypingPastALinkedFieldOpensItsAddendum) {
   load(single_line(5, 20, 5), "abcde");
   edit({'f'}, 5);
   EXPECT_EQ(hook_calls, 1);
+}
+
+// A full field refuses what would not be stored, with a beep each: typed characters in
+// insert mode anywhere, in overtype mode at the end, and a date that does not fit whole;
+// overtyping inside it still replaces. A free-text answer (single-use) is held the same way.
+TEST_F(TextEditorTest, AFullFieldRefusesMoreText) {
+  struct Case {
+    const char* name;
+    int insert, start, single_use;
+    std::vector<uint16_t> keys;
+    const char* text;   // afterwards
+    int cursor, beeps;
+  };
+  const Case cases[] = {
+      {"insert at the end", 1, 5, 0, {'f', 'g'}, "abcde", 5, 2},
+      {"insert inside", 1, 1, 0, {'x'}, "abcde", 1, 1},
+      {"overtype at the end", 0, 5, 0, {'f'}, "abcde", 5, 1},
+      {"overtype inside", 0, 3, 0, {'x', 'y', 'z'}, "abcxy", 5, 1},
+      {"date", 1, 0, 0, {key_alt_t}, "abcde", 0, 1},
+      {"free-text answer", 1, 5, 1, {'f'}, "abcde", 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    area.session.insert_mode = static_cast<uint8_t>(c.insert);
+    load(single_line(5, 20, 5), "abcde");
+    Result r = edit(c.keys, c.start, c.single_use);
+    EXPECT_EQ(std::string(text_editor.text), c.text);
+    EXPECT_EQ(text_editor.cursor, c.cursor);
+    EXPECT_EQ(r.beeps, c.beeps);
+    EXPECT_EQ(screen(5, 20, 6), std::string(c.text) + '\0');
+  }
+  // A date that fits is inserted.
+  area.session.insert_mode = 1;
+  load(single_line(5, 20, 10), "ab");
+  EXPECT_EQ(edit({key_alt_t}, 2).beeps, 0);
+  EXPECT_EQ(std::string(text_editor.text), "ab 3/ 7/92");
+  // Typed past a linked field with auto-addendum on, when no addendum takes the
+  // overflow: the character is refused after all.
+  hook_calls = 0;
+  text_field_overflow = [] { ++hook_calls; };
+  area.session.field_overflow = 1;
+  load(single_line(5, 20, 5), "abcde");
+  Result r = edit({'f'}, 5);
+  EXPECT_EQ(hook_calls, 1);
+  EXPECT_EQ(std::string(text_editor.text), "abcde");
+  EXPECT_EQ(text_editor.cursor, 5);
+  EXPECT_EQ(r.beeps, 1);
+  area.session.field_overflow = 0;
 }
 
 TEST_F(TextEditorTest, AltAOpensTheFieldAddendum) {
