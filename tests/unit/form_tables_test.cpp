@@ -131,6 +131,64 @@ TEST(FormScreens, MemoryFigures) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The compiled-in page tables as a whole
+
+// FNV-1a over everything a page shows and holds: its section key, its texts, its frame
+// and its fields with their labels (the value slots left out: they change at run time).
+struct Digest {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+  }
+  void text(const char* s) { bytes(s, std::strlen(s) + 1); }
+  void byte(uint8_t b) { bytes(&b, 1); }
+};
+
+void digest_page_texts(Digest& d, const PageText* texts) {
+  for (int k = 0;; k++) {
+    d.byte(texts[k].row);
+    d.byte(texts[k].col);
+    d.byte(texts[k].colour);
+    if (texts[k].colour == page_text_end) break;
+    d.text(texts[k].text);
+  }
+}
+
+void digest_fields(Digest& d, const FieldDef* fields) {
+  for (int k = 0;; k++) {
+    FieldDef f = fields[k];
+    f.value = 0;
+    d.bytes(&f, sizeof f);
+    if (is_field_end(f)) break;
+    d.text(field_label(f));
+  }
+}
+
+uint64_t digest_menu(const PageDef* pages) {
+  Digest d;
+  for (int p = 0; pages[p].section_key; p++) {
+    d.byte(uint8_t(pages[p].section_key));
+    digest_page_texts(d, pages[p].texts);
+    d.bytes(pages[p].frame, sizeof *pages[p].frame);
+    digest_fields(d, pages[p].fields);
+  }
+  return d.h;
+}
+
+TEST(FormTables, PagesComeOutAsRecorded) {
+  // Recorded from the tables as they stood when written out page by page; a rewrite of
+  // how the tables are built must leave every text, position, colour and field as it was.
+  EXPECT_EQ(digest_menu(menu_a_pages), 6024889743247638632ull);
+  EXPECT_EQ(digest_menu(menu_b_pages), 15866915305185879858ull);
+  Digest grids;
+  for (int g = 0; grid_pages[g].fields; g++) {
+    digest_page_texts(grids, grid_pages[g].texts);
+    digest_fields(grids, grid_pages[g].fields);
+  }
+  EXPECT_EQ(grids.h, 12897794543578871844ull);
+}
+
+// ---------------------------------------------------------------------------------------
 // Menus and page tables
 
 TEST(FormMenus, MenuDefinitions) {
