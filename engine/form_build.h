@@ -53,6 +53,11 @@ inline constexpr Box page_frame = {1, 0, 22, 79};
 inline constexpr Box no_frame = {0, 0, 0, 0};
 inline constexpr PageText end_of_texts = {0, 0, "", page_text_end};
 
+// A page's text list, whether written out as an array or built as a std::array.
+constexpr const PageText* texts_of(const PageText* texts) { return texts; }
+template <size_t N>
+constexpr const PageText* texts_of(const std::array<PageText, N>& texts) { return texts.data(); }
+
 constexpr uint8_t centre_col(const char* text) {
   return uint8_t((80 - std::char_traits<char>::length(text)) / 2);
 }
@@ -203,8 +208,10 @@ FORM_SCREEN(41, custom)
 extern const PageText sf_grid_1_texts[];
 extern const PageText sf_grid_2_texts[];
 extern const PageText mf_grid_1_texts[];
-extern const PageText mf_grid_2_texts[];
-extern const PageText mf_grid_3_texts[];
+// The second and third multi-family pages share one layout of 35 texts and the end item.
+using MfGridTexts = std::array<PageText, 36>;
+extern const MfGridTexts mf_grid_2_texts;
+extern const MfGridTexts mf_grid_3_texts;
 extern const Box sf_grid_frame;
 extern const Box mf_grid_1_frame;
 extern const Box mf_grid_2_frame;

@@ -314,47 +314,42 @@ constexpr PageText mf_heading(int k) {
 }
 constexpr PageText mf_cross(int row, int k) { return frame_text(row, mf_vertical[k], cross_text); }
 
-// Captions of the totals under the rule row `rule_row`.
-#define MF_TOTALS_CAPTIONS(rule_row, k)                                     \
-  caption(rule_row, mf_col[k], "GROSS% NET%"),                              \
-      caption(rule_row, mf_col[k] + 12, "NET ADJ"),                         \
-      caption(rule_row + 1, mf_col[k] + 4, "%"),                            \
-      caption(rule_row + 1, mf_col[k] + 10, "%"),                           \
-      caption(rule_row + 3, mf_col[k] + 4, "ADJ.PRICE")
+// The texts of the second and third pages: the title, the headings, the column captions
+// (`subject_caption` at `subject_col`, `caption` in each comparable), the crossings of
+// the rules at row 2 and at `rule_row`, and under that rule the totals captions.
+constexpr MfGridTexts mf_grid_texts(int subject_col, const char* subject_caption,
+                                    const char* column_caption, int rule_row) {
+  MfGridTexts t{};
+  size_t n = 0;
+  t[n++] = heading(0, 21, "*** MULTI-FAMILY SUPPLEMENTAL DATA ***");   // 0
+  t[n++] = heading(1, 6, "SUBJECT");                                   // 1
+  for (int k = 0; k < 3; k++) t[n++] = mf_heading(k);                  // 2-4
+  t[n++] = caption(2, subject_col, subject_caption);
+  for (int k = 0; k < 3; k++) {
+    t[n++] = caption(2, mf_col[k], column_caption);
+    t[n++] = caption(2, mf_col[k] + mf_adj, "+(-)$");
+  }
+  for (int row : {2, rule_row})
+    for (int k = 0; k < 3; k++) t[n++] = mf_cross(row, k);
+  t[n++] = caption(rule_row, 2, "TOTALS");
+  for (int k = 0; k < 3; k++) {
+    t[n++] = caption(rule_row, mf_col[k], "GROSS% NET%");
+    t[n++] = caption(rule_row, mf_col[k] + 12, "NET ADJ");
+    t[n++] = caption(rule_row + 1, mf_col[k] + 4, "%");
+    t[n++] = caption(rule_row + 1, mf_col[k] + 10, "%");
+    t[n++] = caption(rule_row + 3, mf_col[k] + 4, "ADJ.PRICE");
+  }
+  t[n++] = caption(rule_row + 3, 8, "SALES PRICE");
+  if (n != t.size() - 1) throw "the texts do not fill the table";
+  t[n] = end_of_texts;
+  return t;
+}
 
 }  // namespace
 
-const PageText mf_grid_2_texts[] = {
-    heading(0, 21, "*** MULTI-FAMILY SUPPLEMENTAL DATA ***"),   // 0
-    heading(1, 6, "SUBJECT"),                                   // 1
-    mf_heading(0), mf_heading(1), mf_heading(2),                // 2-4
-    caption(2, 2, "DESCRIPTION"),
-    caption(2, mf_col[0], "DESCRIPTION"), caption(2, mf_col[0] + mf_adj, "+(-)$"),
-    caption(2, mf_col[1], "DESCRIPTION"), caption(2, mf_col[1] + mf_adj, "+(-)$"),
-    caption(2, mf_col[2], "DESCRIPTION"), caption(2, mf_col[2] + mf_adj, "+(-)$"),
-    mf_cross(2, 0), mf_cross(2, 1), mf_cross(2, 2),
-    mf_cross(17, 0), mf_cross(17, 1), mf_cross(17, 2),
-    caption(17, 2, "TOTALS"),
-    MF_TOTALS_CAPTIONS(17, 0), MF_TOTALS_CAPTIONS(17, 1), MF_TOTALS_CAPTIONS(17, 2),
-    caption(20, 8, "SALES PRICE"),
-    end_of_texts,
-};
-
-const PageText mf_grid_3_texts[] = {
-    heading(0, 21, "*** MULTI-FAMILY SUPPLEMENTAL DATA ***"),   // 0
-    heading(1, 6, "SUBJECT"),                                   // 1
-    mf_heading(0), mf_heading(1), mf_heading(2),                // 2-4
-    caption(2, 1, "# Rm B Bth V"),
-    caption(2, mf_col[0], "# Rm B Bth V"), caption(2, mf_col[0] + mf_adj, "+(-)$"),
-    caption(2, mf_col[1], "# Rm B Bth V"), caption(2, mf_col[1] + mf_adj, "+(-)$"),
-    caption(2, mf_col[2], "# Rm B Bth V"), caption(2, mf_col[2] + mf_adj, "+(-)$"),
-    mf_cross(2, 0), mf_cross(2, 1), mf_cross(2, 2),
-    mf_cross(18, 0), mf_cross(18, 1), mf_cross(18, 2),
-    caption(18, 2, "TOTALS"),
-    MF_TOTALS_CAPTIONS(18, 0), MF_TOTALS_CAPTIONS(18, 1), MF_TOTALS_CAPTIONS(18, 2),
-    caption(21, 8, "SALES PRICE"),
-    end_of_texts,
-};
+constinit const MfGridTexts mf_grid_2_texts = mf_grid_texts(2, "DESCRIPTION", "DESCRIPTION", 17);
+constinit const MfGridTexts mf_grid_3_texts =
+    mf_grid_texts(1, "# Rm B Bth V", "# Rm B Bth V", 18);
 
 const Box mf_grid_2_frame = {1, 0, 20, 79};
 const Box mf_grid_3_frame = {1, 0, 21, 79};
@@ -446,8 +441,6 @@ const Box mf_totals_frame = {19, 0, 22, 79};
 const Divider mf_grid_1_dividers[5] = {
     {6, 0, 1, 79}, {13, 0, 1, 79}, {1, 28, 2, 15}, {1, 45, 2, 15}, {1, 62, 2, 15}};
 
-#undef MF_TOTALS_CAPTIONS
-
 DEFINE_SCREEN(sf_grid_1)
 DEFINE_SCREEN(sf_grid_2)
 DEFINE_SCREEN(mf_grid_1)
@@ -461,9 +454,9 @@ const GridPage grid_pages[6] = {
      {7, 8, 9, 10}, 0, {'A', 'B', 'C', 'D'}, 1},
     {mf_grid_1_fields.data(), mf_grid_1_texts, 0, 0, 1, {0, 9, 21, 33, 45}, 0xFFFF,
      {2, 3, 4, 5}, 0, {'F', 'G', 'H', 'I'}, 0},
-    {mf_grid_2_fields.data(), mf_grid_2_texts, 0, 0, 1, {0, 8, 28, 48, 68}, 0xFFFF,
+    {mf_grid_2_fields.data(), mf_grid_2_texts.data(), 0, 0, 1, {0, 8, 28, 48, 68}, 0xFFFF,
      {1, 2, 3, 4}, 0, {'F', 'G', 'H', 'I'}, 1},
-    {mf_grid_3_fields.data(), mf_grid_3_texts, 0, 0, 1, {0, 27, 65, 103, 141}, 0xFFFF,
+    {mf_grid_3_fields.data(), mf_grid_3_texts.data(), 0, 0, 1, {0, 27, 65, 103, 141}, 0xFFFF,
      {1, 2, 3, 4}, 0, {'F', 'G', 'H', 'I'}, 2},
     {nullptr, nullptr, 0, 0, 0, {0, 0, 0, 0, 0}, 0xFFFF, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 0},
 };

@@ -3,6 +3,7 @@
 // Every ordinary page has the form's title on row 0, its frame on rows 1-22 with the
 // page title on the frame's top line, and its fields on rows 2-21; labels are in colour
 // 4, fixed texts of a question in colour 4 (the question hooks highlight them in 5).
+#include <array>
 #include <string>
 
 #include "engine/form_build.h"
@@ -94,27 +95,17 @@ const PageText sales_history_texts[] = {
 // Question pages (AC-AP, screens 2-17). An answer group at fields 0-1 (Yes, No) or 0-2
 // (Yes, No, N/A) captioned by page texts, then the explanation area. The page texts are
 // the title items 0-1, the question lines from item 2, the box captions, and on
-// questions 6 and 12 the lines that lead into the explanation.
+// questions 6 and 12 the lines that lead into the explanation. Questions 6 and 12 go on
+// to a continuation page holding one full-page field.
 
 constexpr int box_cols[3] = {14, 22, 31};
 constexpr int caption_cols[3] = {10, 19, 27};
+constexpr const char* caption_names[3] = {"Yes", "No", "N/A"};
 
 // The explanation's value starts at this column; its label ends one blank before it.
 constexpr int explain_col = 28;
 constexpr int label_before_value(const char* label) {
   return explain_col - 1 - static_cast<int>(std::char_traits<char>::length(label));
-}
-
-template <int S>
-constexpr ScreenBuild<S> question(int answer_row, int boxes, int explain_row,
-                                  const char* label, uint8_t area, int area_size) {
-  ScreenBuild<S> b;
-  b.box(t_choice, answer_row, box_cols[0], boxes == 3 ? keys_3 : keys_yes_no);
-  for (int k = 1; k < boxes; k++) b.box(t_more, answer_row, box_cols[k], 0);
-  b.line(explain_row, label_before_value(label), label, t_text, explain_col, area_size, c_field,
-         area);
-  b.finish();
-  return b;
 }
 
 // The standard explanation: rows 10-21, decided by "No" (question 13: by "Yes").
@@ -123,210 +114,179 @@ constexpr int explain_low_size = 468;
 constexpr const char* if_no = "If No, explain:";
 constexpr const char* if_yes = "If Yes, explain:";
 
-constexpr PageText yes_at(int row) { return label_text(row, caption_cols[0], "Yes"); }
-constexpr PageText no_at(int row) { return label_text(row, caption_cols[1], "No"); }
-constexpr PageText na_at(int row) { return label_text(row, caption_cols[2], "N/A"); }
+constexpr int question_first_row = 3;
+constexpr int question_max_lines = 6;
+constexpr int lead_max_lines = 3;
 
-constexpr auto q2_build = question<scr_q2>(8, 2, 10, if_no, ta_explain, explain_size);
-const PageText q2_texts[] = {
-    title_item,
-    page_title("*** 2. Description of Neighborhood ***"),
-    label_text(3, 2, "2. Is the original report's description of the neighborhood, including its"),
-    label_text(4, 2, "   boundaries, land use, growth, property values, supply and demand and"),
-    label_text(5, 2, "   marketing time, accurate and in line with what the reviewer found in"),
-    label_text(6, 2, "   the neighborhood?"),
-    yes_at(8),
-    no_at(8),
-    end_of_texts,
+// One question page. The question's lines stand from row 3; the lines that lead into the
+// explanation from two rows below the answer group.
+struct QuestionPage {
+  int screen;
+  const char* title;
+  const char* lines[question_max_lines];
+  int answer_row;
+  int boxes;               // 2 (Yes, No), 3 (Yes, No, N/A) or 0 (no answer group)
+  const char* lead[lead_max_lines];
+  int explain_row;
+  const char* label;
+  uint8_t area;
+  int area_size;
 };
 
-constexpr auto q3_build = question<scr_q3>(7, 2, 10, if_no, ta_explain, explain_size);
-const PageText q3_texts[] = {
-    title_item,
-    page_title("*** 3. Description of Site ***"),
-    label_text(3, 2, "3. Is the description of the site (dimensions, area, zoning and its use,"),
-    label_text(4, 2, "   utilities, off-site improvements, easements and adverse conditions)"),
-    label_text(5, 2, "   accurate and complete?"),
-    yes_at(7),
-    no_at(7),
-    end_of_texts,
+constexpr QuestionPage question_pages[] = {
+    {scr_q2, "*** 2. Description of Neighborhood ***",
+     {"2. Is the original report's description of the neighborhood, including its",
+      "   boundaries, land use, growth, property values, supply and demand and",
+      "   marketing time, accurate and in line with what the reviewer found in",
+      "   the neighborhood?"},
+     8, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q3, "*** 3. Description of Site ***",
+     {"3. Is the description of the site (dimensions, area, zoning and its use,",
+      "   utilities, off-site improvements, easements and adverse conditions)",
+      "   accurate and complete?"},
+     7, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q4, "*** 4. Description of Improvements ***",
+     {"4. Is the description of the improvements (design, age, condition, room",
+      "   count, living area and quality of construction) accurate and borne",
+      "   out by the reviewer's inspection?"},
+     7, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q5, "*** 5. Neighborhood Compatibility ***",
+     {"5. Does the subject conform to its neighborhood, and are the differences",
+      "   between the subject and the comparables properly recognized?"},
+     6, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q6, "*** 6. Comparables, Representative ***",
+     {"6. Are the comparable sales representative of the subject's market and",
+      "   the most similar sales that were available as of the effective date",
+      "   of the original appraisal?"},
+     7, 2,
+     {"If No, name the comparables that are not representative and describe the",
+      "better sales that were available (the explanation goes on to page 2):"},
+     12, "Explanation:", ta_explain_low, explain_low_size},
+    {scr_q7a, "*** 7. (a) Comparables, Confirmed ***",
+     {"7. (a) Were the sales data of the comparables (price, date, financing and",
+      "       concessions) confirmed through a reliable source other than the",
+      "       original appraiser?"},
+     7, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q7b, "*** 7. (b) Comparables, Closed ***",
+     {"7. (b) Had every comparable sale closed, rather than being pending or",
+      "       listed, by the effective date of the original appraisal?"},
+     6, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q8, "*** 8. Comparables, Data Accuracy ***",
+     {"8. Are the data reported for each comparable (location, site, view, design,",
+      "   age, condition, room count and living area) accurate as far as the",
+      "   reviewer could verify them?"},
+     7, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q9, "*** 9. Comparables, Adjustments ***",
+     {"9. Are the individual adjustments to the comparables reasonable, borne out",
+      "   by the market and applied consistently from one comparable to the",
+      "   next, in direction as well as in amount?"},
+     7, 2, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q10, "*** 10. Comparables, Rental and Expense Data ***",
+     {"10. Are the comparable rentals and the operating expense data used in the",
+      "    income approach appropriate and accurately reported? Answer N/A when",
+      "    the original report has no income approach."},
+     7, 3, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q11, "*** 11. PUD, Project Description ***",
+     {"11. Is the description of the PUD or condominium project (phases, units,",
+      "    common elements and amenities) accurate and complete? N/A if none."},
+     6, 3, {}, 10, if_no, ta_explain, explain_size},
+    {scr_q12, "*** 12. Estimate of Market Value ***",
+     {"12. Is the estimate of market value in the original report reasonable and",
+      "    adequately supported by the data and the analysis it reports?"},
+     6, 2,
+     {"If No, state the reviewer's opinion of market value and the reasons for",
+      "it; a different value must rest on the comparable data reported in this",
+      "review (the explanation goes on to page 2):"},
+     12, "Explanation:", ta_explain_low, explain_low_size},
+    {scr_q13, "*** 13. Change in Base Economy ***",
+     {"13. Has the economic base of the area changed since the effective date of",
+      "    the original appraisal in a way that affects the subject's market?"},
+     6, 2, {}, 10, if_yes, ta_explain, explain_size},
+    {scr_q14, "*** 14. Cooperative Unit, Completeness and Accuracy of Description ***",
+     {"14. For a cooperative unit only: comment on how complete and accurate the",
+      "    original report's description of the unit and of its project is,",
+      "    including the shares or membership held, the unit's part of any",
+      "    blanket mortgage, the monthly assessment, the occupancy of the",
+      "    project and any restrictions on transfer. Leave this page empty",
+      "    when the subject is not a cooperative unit."},
+     0, 0, {}, 10, "Comments:", ta_explain, explain_size},
 };
 
-constexpr auto q4_build = question<scr_q4>(7, 2, 10, if_no, ta_explain, explain_size);
-const PageText q4_texts[] = {
-    title_item,
-    page_title("*** 4. Description of Improvements ***"),
-    label_text(3, 2, "4. Is the description of the improvements (design, age, condition, room"),
-    label_text(4, 2, "   count, living area and quality of construction) accurate and borne"),
-    label_text(5, 2, "   out by the reviewer's inspection?"),
-    yes_at(7),
-    no_at(7),
-    end_of_texts,
-};
+constexpr const QuestionPage& question_page(int screen) {
+  for (const QuestionPage& q : question_pages)
+    if (q.screen == screen) return q;
+  throw "no question page for the screen";
+}
 
-constexpr auto q5_build = question<scr_q5>(6, 2, 10, if_no, ta_explain, explain_size);
-const PageText q5_texts[] = {
-    title_item,
-    page_title("*** 5. Neighborhood Compatibility ***"),
-    label_text(3, 2, "5. Does the subject conform to its neighborhood, and are the differences"),
-    label_text(4, 2, "   between the subject and the comparables properly recognized?"),
-    yes_at(6),
-    no_at(6),
-    end_of_texts,
-};
+template <int S>
+constexpr ScreenBuild<S> question_fields() {
+  const QuestionPage& q = question_page(S);
+  ScreenBuild<S> b;
+  if (q.boxes > 0) b.box(t_choice, q.answer_row, box_cols[0], q.boxes == 3 ? keys_3 : keys_yes_no);
+  for (int k = 1; k < q.boxes; k++) b.box(t_more, q.answer_row, box_cols[k], 0);
+  b.line(q.explain_row, label_before_value(q.label), q.label, t_text, explain_col, q.area_size,
+         c_field, q.area);
+  b.finish();
+  return b;
+}
 
-constexpr auto q6_build =
-    question<scr_q6>(7, 2, 12, "Explanation:", ta_explain_low, explain_low_size);
-const PageText q6_texts[] = {
-    title_item,
-    page_title("*** 6. Comparables, Representative ***"),
-    label_text(3, 2, "6. Are the comparable sales representative of the subject's market and"),
-    label_text(4, 2, "   the most similar sales that were available as of the effective date"),
-    label_text(5, 2, "   of the original appraisal?"),
-    yes_at(7),
-    no_at(7),
-    label_text(9, 2, "If No, name the comparables that are not representative and describe the"),
-    label_text(10, 2, "better sales that were available (the explanation goes on to page 2):"),
-    end_of_texts,
-};
+// Room for the two title items, the question lines, three box captions, the lead-in
+// lines and the end item; the entries after the end item stay empty.
+using QuestionTexts = std::array<PageText, 2 + question_max_lines + 3 + lead_max_lines + 1>;
 
-constexpr auto q6_more_build = [] {
-  ScreenBuild<scr_q6_more> b;
+constexpr QuestionTexts question_texts(int screen) {
+  const QuestionPage& q = question_page(screen);
+  QuestionTexts texts{};
+  int n = 0;
+  texts[n++] = title_item;
+  texts[n++] = page_title(q.title);
+  for (int k = 0; k < question_max_lines && q.lines[k]; k++)
+    texts[n++] = label_text(question_first_row + k, 2, q.lines[k]);
+  for (int k = 0; k < q.boxes; k++)
+    texts[n++] = label_text(q.answer_row, caption_cols[k], caption_names[k]);
+  for (int k = 0; k < lead_max_lines && q.lead[k]; k++)
+    texts[n++] = label_text(q.answer_row + 2 + k, 2, q.lead[k]);
+  texts[n] = end_of_texts;
+  return texts;
+}
+
+template <int S>
+constexpr ScreenBuild<S> continuation_fields() {
+  ScreenBuild<S> b;
   b.line(2, 2, "Continued:", t_text, 16, 960, c_field, ta_full_page);
-  return b.finish();
-}();
-const PageText q6_more_texts[] = {
-    title_item,
-    page_title("*** 6. Comparables, Representative (continued) ***"),
-    end_of_texts,
-};
+  b.finish();
+  return b;
+}
 
-constexpr auto q7a_build = question<scr_q7a>(7, 2, 10, if_no, ta_explain, explain_size);
-const PageText q7a_texts[] = {
-    title_item,
-    page_title("*** 7. (a) Comparables, Confirmed ***"),
-    label_text(3, 2, "7. (a) Were the sales data of the comparables (price, date, financing and"),
-    label_text(4, 2, "       concessions) confirmed through a reliable source other than the"),
-    label_text(5, 2, "       original appraiser?"),
-    yes_at(7),
-    no_at(7),
-    end_of_texts,
-};
+constexpr std::array<PageText, 3> continuation_texts(const char* title) {
+  return {title_item, page_title(title), end_of_texts};
+}
 
-constexpr auto q7b_build = question<scr_q7b>(6, 2, 10, if_no, ta_explain, explain_size);
-const PageText q7b_texts[] = {
-    title_item,
-    page_title("*** 7. (b) Comparables, Closed ***"),
-    label_text(3, 2, "7. (b) Had every comparable sale closed, rather than being pending or"),
-    label_text(4, 2, "       listed, by the effective date of the original appraisal?"),
-    yes_at(6),
-    no_at(6),
-    end_of_texts,
-};
+#define QUESTION(name)                                        \
+  constexpr auto name##_build = question_fields<scr_##name>(); \
+  constexpr auto name##_texts = question_texts(scr_##name);
+QUESTION(q2)
+QUESTION(q3)
+QUESTION(q4)
+QUESTION(q5)
+QUESTION(q6)
+QUESTION(q7a)
+QUESTION(q7b)
+QUESTION(q8)
+QUESTION(q9)
+QUESTION(q10)
+QUESTION(q11)
+QUESTION(q12)
+QUESTION(q13)
+QUESTION(q14)
+#undef QUESTION
 
-constexpr auto q8_build = question<scr_q8>(7, 2, 10, if_no, ta_explain, explain_size);
-const PageText q8_texts[] = {
-    title_item,
-    page_title("*** 8. Comparables, Data Accuracy ***"),
-    label_text(3, 2, "8. Are the data reported for each comparable (location, site, view, design,"),
-    label_text(4, 2, "   age, condition, room count and living area) accurate as far as the"),
-    label_text(5, 2, "   reviewer could verify them?"),
-    yes_at(7),
-    no_at(7),
-    end_of_texts,
-};
-
-constexpr auto q9_build = question<scr_q9>(7, 2, 10, if_no, ta_explain, explain_size);
-const PageText q9_texts[] = {
-    title_item,
-    page_title("*** 9. Comparables, Adjustments ***"),
-    label_text(3, 2, "9. Are the individual adjustments to the comparables reasonable, borne out"),
-    label_text(4, 2, "   by the market and applied consistently from one comparable to the"),
-    label_text(5, 2, "   next, in direction as well as in amount?"),
-    yes_at(7),
-    no_at(7),
-    end_of_texts,
-};
-
-constexpr auto q10_build = question<scr_q10>(7, 3, 10, if_no, ta_explain, explain_size);
-const PageText q10_texts[] = {
-    title_item,
-    page_title("*** 10. Comparables, Rental and Expense Data ***"),
-    label_text(3, 2, "10. Are the comparable rentals and the operating expense data used in the"),
-    label_text(4, 2, "    income approach appropriate and accurately reported? Answer N/A when"),
-    label_text(5, 2, "    the original report has no income approach."),
-    yes_at(7),
-    no_at(7),
-    na_at(7),
-    end_of_texts,
-};
-
-constexpr auto q11_build = question<scr_q11>(6, 3, 10, if_no, ta_explain, explain_size);
-const PageText q11_texts[] = {
-    title_item,
-    page_title("*** 11. PUD, Project Description ***"),
-    label_text(3, 2, "11. Is the description of the PUD or condominium project (phases, units,"),
-    label_text(4, 2, "    common elements and amenities) accurate and complete? N/A if none."),
-    yes_at(6),
-    no_at(6),
-    na_at(6),
-    end_of_texts,
-};
-
-constexpr auto q12_build =
-    question<scr_q12>(6, 2, 12, "Explanation:", ta_explain_low, explain_low_size);
-const PageText q12_texts[] = {
-    title_item,
-    page_title("*** 12. Estimate of Market Value ***"),
-    label_text(3, 2, "12. Is the estimate of market value in the original report reasonable and"),
-    label_text(4, 2, "    adequately supported by the data and the analysis it reports?"),
-    yes_at(6),
-    no_at(6),
-    label_text(8, 2, "If No, state the reviewer's opinion of market value and the reasons for"),
-    label_text(9, 2, "it; a different value must rest on the comparable data reported in this"),
-    label_text(10, 2, "review (the explanation goes on to page 2):"),
-    end_of_texts,
-};
-
-constexpr auto q12_more_build = [] {
-  ScreenBuild<scr_q12_more> b;
-  b.line(2, 2, "Continued:", t_text, 16, 960, c_field, ta_full_page);
-  return b.finish();
-}();
-const PageText q12_more_texts[] = {
-    title_item,
-    page_title("*** 12. Estimate of Market Value (continued) ***"),
-    end_of_texts,
-};
-
-constexpr auto q13_build = question<scr_q13>(6, 2, 10, if_yes, ta_explain, explain_size);
-const PageText q13_texts[] = {
-    title_item,
-    page_title("*** 13. Change in Base Economy ***"),
-    label_text(3, 2, "13. Has the economic base of the area changed since the effective date of"),
-    label_text(4, 2, "    the original appraisal in a way that affects the subject's market?"),
-    yes_at(6),
-    no_at(6),
-    end_of_texts,
-};
-
-constexpr auto q14_build = [] {
-  ScreenBuild<scr_q14> b;
-  b.line(10, label_before_value("Comments:"), "Comments:", t_text, explain_col, explain_size,
-         c_field, ta_explain);
-  return b.finish();
-}();
-const PageText q14_texts[] = {
-    title_item,
-    page_title("*** 14. Cooperative Unit, Completeness and Accuracy of Description ***"),
-    label_text(3, 2, "14. For a cooperative unit only: comment on how complete and accurate the"),
-    label_text(4, 2, "    original report's description of the unit and of its project is,"),
-    label_text(5, 2, "    including the shares or membership held, the unit's part of any"),
-    label_text(6, 2, "    blanket mortgage, the monthly assessment, the occupancy of the"),
-    label_text(7, 2, "    project and any restrictions on transfer. Leave this page empty"),
-    label_text(8, 2, "    when the subject is not a cooperative unit."),
-    end_of_texts,
-};
+constexpr auto q6_more_build = continuation_fields<scr_q6_more>();
+constexpr auto q6_more_texts =
+    continuation_texts("*** 6. Comparables, Representative (continued) ***");
+constexpr auto q12_more_build = continuation_fields<scr_q12_more>();
+constexpr auto q12_more_texts =
+    continuation_texts("*** 12. Estimate of Market Value (continued) ***");
 
 // ---------------------------------------------------------------------------------------
 // Q: Reviewer's Signature (screen 18) and Client Use Only (screen 19)
@@ -396,7 +356,8 @@ DEFINE_SCREEN(client_use)
 
 const Divider signature_dividers[1] = {{12, 0, 1, 79}};
 
-#define PAGE(key, name) {key, name##_texts, name##_fields.data(), &page_frame, form_text_areas}
+#define PAGE(key, name) \
+  {key, texts_of(name##_texts), name##_fields.data(), &page_frame, form_text_areas}
 const PageDef menu_a_pages[menu_a_page_count + 1] = {
     PAGE('A', subject),
     PAGE('B', sales_history),

@@ -293,7 +293,8 @@ const Divider letter_dividers[2] = {{10, 0, 1, 79}, {15, 0, 1, 79}};
 // The rule under the page's settings, then the lines between the photos.
 const Divider photo_dividers[3] = {{7, 0, 1, 79}, {7, 26, 2, 16}, {7, 53, 2, 16}};
 
-#define PAGE(key, texts, fields, frame) {key, texts, fields.data(), frame, form_text_areas}
+#define PAGE(key, texts, fields, frame) \
+  {key, texts_of(texts), fields.data(), frame, form_text_areas}
 const PageDef menu_b_pages[menu_b_page_count + 1] = {
     PAGE('A', sf_grid_1_texts, sf_grid_1_fields, &sf_grid_frame),   // 0
     PAGE('A', sf_grid_2_texts, sf_grid_2_fields, &sf_grid_frame),
