@@ -424,12 +424,7 @@ int main(int argc, char** argv) {
   set_report_position_hooks(nullptr, keep_read_position);
   pak_services.exec_program = dos_exec;
   pak_services.exec_shell = dos_exec_shell;
-  char unwired[80];
-  if (first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) {
-    char text[120];
-    snprintf(text, sizeof text, "Service %s not wired.", unwired);
-    exit_with_message(1, text);
-  }
+  stop_if_unwired();
   choose_video_segment();
   set_exit_cleanup(clean_up);
   plat_set_hangup_handler(hang_up);

@@ -1322,3 +1322,11 @@ const char* first_unwired_service(const PakServices& p, const TokenServices& t,
   snprintf(name, size, "%s.%s", table, slot);
   return name;
 }
+
+void stop_if_unwired(void) {
+  char unwired[80];
+  if (!first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) return;
+  char text[120];
+  snprintf(text, sizeof text, "Service %s not wired.", unwired);
+  exit_with_message(1, text);
+}

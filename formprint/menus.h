@@ -62,3 +62,6 @@ void install_menu_services(void (*run_and_come_back)(const char* command));
 // are wired: named as "pak_services.stop_key".
 const char* first_unwired_service(const PakServices& p, const TokenServices& t,
                                   const PageImageServices& g, char* name, size_t size);
+// The check each program runs once it has wired its services: a slot still empty stops
+// it with "Service <table.slot> not wired." (exit code 1).
+void stop_if_unwired(void);

@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
   install_page_image();
   install_printer_services();
   install_menu_services(no_program);
+  // Printer commands may be S, W or Z lines: they run programs as formprint's do.
+  pak_services.exec_program = dos_exec;
+  pak_services.exec_shell = dos_exec_shell;
+  stop_if_unwired();
   choose_video_segment();
   find_session_block(FORMEDIT_ID);
   install_critical_box();
