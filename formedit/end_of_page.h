@@ -8,6 +8,8 @@
 // key leaves the page. Returns the field index at which editing continues, or -1 to
 // leave the page with *key, which it may replace (F10 becomes Esc, the browse step).
 int end_of_page(int* key);
+// The index of end_of_page, comparables_in_page and listing_in_page that leaves the page.
+constexpr int leave_page = -1;
 
 // "WARNING! You Are About To Exit Without Saving": 1 leave (Y, or F3 after saving),
 // 0 stay (N or Enter).

@@ -12,6 +12,9 @@ using field_hook = int (*)(int next, int key);
 
 constexpr int hook_key_end_of_page = -1;
 constexpr int hook_key_recalculate = -3;
+// What a hook returns besides a field index.
+constexpr int hook_finish_page = -1;
+constexpr int hook_back_page = -2;
 
 // One entry of a hook table: the fields first ... last (inclusive) of one page, named by
 // menu letter, section key and 0-based page number within the section. A table ends

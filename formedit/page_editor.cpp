@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "console/key_table.h"
 #include "console/keys.h"
 #include "console/numbers.h"
 #include "console/screen.h"
@@ -51,7 +52,6 @@ int is_one_of(int key, std::initializer_list<int> keys) {
 }
 
 int is_forward_key(int key) { return is_one_of(key, {key_enter, key_ctrl_x, key_f9, key_down}); }
-int is_back_key(int key) { return is_one_of(key, {key_ctrl_e, key_f5, key_up}); }
 // Keys that finish a text as entered: only these reformat numbers and right-aligned text.
 int is_accept_key(int key) { return is_one_of(key, {key_enter, key_tab, key_shift_tab}); }
 // Keys a hot box lets pass without a beep.
@@ -426,141 +426,309 @@ int box_edit(int a, int key, int n) {
   return a;
 }
 
+namespace {
+
+// What a key makes of the field it ended.
+enum class page_key_outcome {
+  stay,     // the field is entered again
+  move,     // the cursor goes to page_edit_state::next
+  finish,   // the page is done: the leave hooks, then the end-of-page prompt, decide
+};
+
+// The page editor's state that its key handlers read and change.
+struct page_edit_state {
+  FieldDef* fields;
+  TextArea* areas;
+  int menu_mode;
+  int count;   // fields of the page
+  int field;   // the field the key ended
+  int type;    // its field type
+  int group;   // boxes of its check group (0: not a group)
+  int key;     // the key as the hooks and the end-of-page prompt get it; handlers may replace it
+  int next;    // where `move` takes the cursor
+};
+
+using page_key_handler = page_key_outcome (*)(page_edit_state& s);
+
+page_key_outcome move_to(page_edit_state& s, int field) {
+  s.next = field;
+  return page_key_outcome::move;
+}
+
+// The cursor goes on from field at or after i; past the last field the page is done.
+page_key_outcome move_on_from(page_edit_state& s, int i) {
+  i = skip_to_editable(s.fields, i);
+  if (is_field_end(s.fields[i])) return page_key_outcome::finish;
+  return move_to(s, i);
+}
+
+// A command that answers a field index or leave_page.
+page_key_outcome move_or_leave(page_edit_state& s, int field) {
+  if (field == leave_page) return page_key_outcome::finish;
+  return move_to(s, field);
+}
+
+// Moving up out of the first field finishes the page with this key: the hooks take it
+// for a move upward, and the page is left backward without the prompt.
+constexpr int key_moved_up_out = hook_key_end_of_page;
+
+page_key_outcome key_forward(page_edit_state& s) {
+  if (on_grid_page() && page_editor_commands.grid_entry_shortcuts)
+    page_editor_commands.grid_entry_shortcuts(s.field, &s.areas[s.fields[s.field].area]);
+  return move_on_from(s, is_box_type(s.type) ? box_edit(s.field, s.key, s.group) + 1 : s.field + 1);
+}
+
+page_key_outcome key_back(page_edit_state& s) {
+  int i = s.field;
+  if (i > 0) {
+    do --i;
+    while (i > 0 && !field_takes_cursor(s.fields[i]));
+    if (field_takes_cursor(s.fields[i])) return move_to(s, i);
+  }
+  s.key = key_moved_up_out;
+  return page_key_outcome::finish;
+}
+
+page_key_outcome key_next_on_row(page_edit_state& s) {
+  return move_to(s, next_on_row(s.fields, s.field, 0));
+}
+
+page_key_outcome key_previous_on_row(page_edit_state& s) {
+  if (on_grid_page()) {
+    int e = s.count;
+    while (e > 0 && !field_takes_cursor(s.fields[e - 1])) --e;
+    walk.editable_count = e;
+  }
+  return move_to(s, next_on_row(s.fields, s.field, 1));
+}
+
+// The text editor's cursor is kept for the field entered again.
+page_key_outcome key_keep_cursor(page_edit_state&) {
+  walk.editor_start_offset = text_editor.cursor;
+  return page_key_outcome::stay;
+}
+
+page_key_outcome key_save(page_edit_state&) {
+  save_report_now();
+  put_repeat(24, 0, 22, ' ', 11);
+  return page_key_outcome::stay;
+}
+
+page_key_outcome key_menu(page_edit_state& s) {
+  return s.menu_mode ? page_key_outcome::finish : page_key_outcome::stay;
+}
+
+// Esc leaves without saving, through the prompt of F3.
+page_key_outcome key_quit(page_edit_state& s) {
+  walk.save_on_exit = 0;
+  s.key = key_f3;
+  return page_key_outcome::finish;
+}
+
+page_key_outcome key_leave(page_edit_state&) { return page_key_outcome::finish; }
+
+page_key_outcome key_comparables(page_edit_state& s) {
+  if (!report_type_in(comparables_types)) return page_key_outcome::stay;
+  return move_or_leave(s, comparables_in_page(s.field, s.key));
+}
+
+page_key_outcome key_listing(page_edit_state& s) {
+  if (!report_type_in(listing_types)) return page_key_outcome::stay;
+  return move_or_leave(s, listing_in_page(s.field));
+}
+
+page_key_outcome key_options(page_edit_state&) {
+  if (page_editor_commands.options) page_editor_commands.options();
+  return page_key_outcome::stay;
+}
+
+page_key_outcome key_extract(page_edit_state&) {
+  void (*extract)(void) = on_grid_page() ? page_editor_commands.extract_comparable
+                                         : page_editor_commands.extract_section;
+  if (extract) extract();
+  return page_key_outcome::stay;
+}
+
+page_key_outcome key_grid_swap(page_edit_state& s) {
+  if (on_grid_page() && page_editor_commands.grid_swap_key)
+    page_editor_commands.grid_swap_key(s.key);
+  return page_key_outcome::stay;
+}
+
+page_key_outcome key_grid_jump(page_edit_state& s) {
+  if (on_grid_page() && page_editor_commands.grid_jump_key &&
+      page_editor_commands.grid_jump_key(s.key))
+    return page_key_outcome::finish;
+  return page_key_outcome::stay;
+}
+
+page_key_outcome key_store_documents(page_edit_state& s) {
+  if (!page_editor_commands.store_documents) return page_key_outcome::stay;
+  return move_to(s, page_editor_commands.store_documents(s.fields, s.areas, s.field));
+}
+
+page_key_outcome key_calculator(page_edit_state& s) {
+  if (page_editor_commands.calculator) run_calculator(s.field);
+  return page_key_outcome::stay;
+}
+
+// Any other key: a box takes it (a typed character is not passed on as the ending key);
+// a text-like field is entered again.
+page_key_outcome key_other(page_edit_state& s) {
+  if (!is_box_type(s.type)) return page_key_outcome::stay;
+  int i = box_edit(s.field, s.key, s.group);
+  if (is_printable(s.key)) s.key = 0;
+  return move_on_from(s, i);
+}
+
+constexpr bool is_alt_1_to_6(uint16_t key) {
+  return key >= key_alt_1 && key <= key_alt_1 + 0x500;
+}
+constexpr bool is_ctrl_f1_to_f6(uint16_t key) {
+  return key >= key_ctrl_f1 && key <= key_ctrl_f1 + 0x500;
+}
+
+// The keys of a field of a page. A key bound here never reaches a box (key_other).
+constexpr key_binding<page_key_handler> page_keys[] = {
+    {key_enter, key_forward},
+    {key_ctrl_x, key_forward},
+    {key_f9, key_forward},
+    {key_down, key_forward},
+    {key_ctrl_e, key_back},
+    {key_f5, key_back},
+    {key_up, key_back},
+    {key_tab, key_next_on_row},
+    {key_shift_tab, key_previous_on_row},
+    {key_ctrl_d, key_keep_cursor},
+    {key_f8, key_keep_cursor},
+    {key_right, key_keep_cursor},
+    {key_f2, key_save},
+    {key_f4, key_menu},
+    {key_esc, key_quit},
+    {key_f1, key_leave},
+    {key_shift_f1, key_leave},
+    {key_f3, key_leave},
+    {key_f10, key_leave},
+    {key_pgup, key_leave},
+    {key_pgdn, key_leave},
+    {key_shift_f10, key_leave},
+    {key_alt_z, key_leave},
+    {key_alt_c, key_comparables},
+    {key_alt_e, key_comparables},
+    {key_alt_m, key_listing},
+    {key_alt_o, key_options},
+    {key_alt_x, key_extract},
+    {key_f6, key_store_documents},
+    {key_alt_equals, key_calculator},
+};
+constexpr key_class_binding<page_key_handler> page_key_classes[] = {
+    {is_alt_1_to_6, key_grid_swap},
+    {is_ctrl_f1_to_f6, key_grid_jump},
+};
+static_assert(keys_distinct(page_keys));
+static_assert(keys_outside_classes(page_keys, page_key_classes));
+
+// Edits the field at index (entered, taking the cursor) and dispatches the key that
+// ended it. Returns what the leave hooks get: a field index or hook_finish_page.
+int edit_field(page_edit_state& s, int index) {
+  FieldDef& f = s.fields[index];
+  s.field = index;
+  s.type = field_type(f);
+  s.group = group_size(s.fields, index);
+  show_status_label(index, s.menu_mode);
+  if (is_text_like(s.type)) {
+    edit_text_like(index);
+    s.key = get_key();
+  } else {
+    s.key = read_box_key(index);
+  }
+  put_repeat(24, 50, 22, ' ', 11);
+  page_key_handler handler =
+      find_key_handler(page_keys, page_key_classes, static_cast<uint16_t>(s.key), key_other);
+  switch (handler(s)) {
+    case page_key_outcome::stay: return index;
+    case page_key_outcome::move: return s.next;
+    case page_key_outcome::finish: break;
+  }
+  return hook_finish_page;
+}
+
+// How the editor goes on after the leave hooks answered `answer`.
+enum class page_step { next_field, leave_with_key, leave_backward };
+
+// Keys that leave the page at once when it is finished; any other key goes through the
+// end-of-page prompt.
+int leaves_without_prompt(int key) {
+  return is_one_of(key, {key_f1, key_shift_f1, key_f4, key_pgup, key_pgdn});
+}
+
+page_step after_leave_hooks(int answer, int* key, int count, int* field) {
+  if (answer == hook_back_page) return page_step::leave_backward;
+  if (answer == hook_finish_page) {
+    if (*key == key_moved_up_out) return page_step::leave_backward;
+    if (leaves_without_prompt(*key)) return page_step::leave_with_key;
+    answer = end_of_page(key);
+  }
+  if (answer < 0 || answer > count) return page_step::leave_with_key;
+  *field = answer;
+  return page_step::next_field;
+}
+
+}  // namespace
+
 int edit_page(FieldDef* fields, TextArea* areas, int menu_mode) {
   page_fields = fields;
   page_areas = areas;
   walk.in_page = 1;
-  int key = 0;
-  int index = 0;
+  int field = 0;
   if (walk.start_field != -1) {
-    index = walk.start_field;
+    field = walk.start_field;
     walk.start_field = -1;
   } else if (walk.current_field != -1 && walk.resume_field != -1) {
-    index = walk.resume_field;
+    field = walk.resume_field;
     walk.resume_field = -1;
   }
   walk.current_field = -1;
   int count = count_fields(fields);
-  if (index < 0 || index > count) index = 0;
+  if (field < 0 || field > count) field = 0;
+  page_edit_state s{fields, areas, menu_mode, count, 0, 0, 0, 0, 0};
 
-  while (index != -1) {
-    // Entering a field.
-    index = skip_to_editable(fields, index);
-    index = run_enter_hooks(index, key);
-    int leaving = 0;   // go straight to leaving with this index
-    if (index < 0) {
-      leaving = 1;
-    } else {
+  page_step step = page_step::next_field;
+  while (step == page_step::next_field) {
+    // Entering a field. `answer` is what the leave hooks get: a field index, or (from an
+    // enter hook or past the last field) hook_finish_page or hook_back_page.
+    int answer = run_enter_hooks(skip_to_editable(fields, field), s.key);
+    if (answer >= 0) {
+      int index = answer;
       char id[16];
       format_field_identity(id, index);
       put_repeat(0, 0, 10, ' ', 4);
       put_text(0, 0, id, 4);
       if (is_field_end(fields[index])) {
         walk.current_field = index;
-        index = -1;
-        leaving = 1;
-      }
-    }
-    if (!leaving) {
-      FieldDef& f = fields[index];
-      int t = field_type(f);
-      if (free_text_shown) {
-        put_repeat(24, 0, 22, ' ', 11);
-        free_text_shown = 0;
-      }
-      int group_reentry = index == walk.current_field && is_group_type(t) &&
-                          field_type(fields[index + 1]) == ft_continuation;
-      if (!group_reentry) take_entry_copies(index);
-      if (index != walk.current_field) walk.editor_start_offset = 0;
-      walk.current_field = index;
-      put_text(f.label_row, f.label_col, field_label(f), 5);
-      if (!field_takes_cursor(f)) {
-        // A hook pointed at a field that takes no cursor: show it and move on.
-        if (t != ft_hidden) {
-          if (t != ft_continuation) put_repeat(f.data_row, f.data_col, f.width, '_', field_colour(f));
-          put_text(f.data_row, f.data_col, value_of(f), t == ft_continuation ? 7 : field_colour(f));
-        }
-        index = index + 1;
+        answer = hook_finish_page;
       } else {
-        show_status_label(index, menu_mode);
-        // Edit the value, then read the key that ended it.
-        int n = group_size(fields, index);
-        if (is_text_like(t)) {
-          edit_text_like(index);
-          key = get_key();
-        } else {
-          key = read_box_key(index);
-        }
-        put_repeat(24, 50, 22, ' ', 11);
-        if (is_forward_key(key)) {
-          if (on_grid_page() && page_editor_commands.grid_entry_shortcuts)
-            page_editor_commands.grid_entry_shortcuts(index, &areas[f.area]);
-          index = is_box_type(t) ? box_edit(index, key, n) + 1 : index + 1;
-          index = skip_to_editable(fields, index);
-          if (is_field_end(fields[index])) index = -1;
-        } else if (is_back_key(key)) {
-          if (index == 0) {
-            key = -1;
-            index = -1;
-          } else {
-            do --index;
-            while (index > 0 && !field_takes_cursor(fields[index]));
-            if (!field_takes_cursor(fields[index])) {
-              key = -1;
-              index = -1;
-            }
-          }
-        } else if (key == key_tab) {
-          index = next_on_row(fields, index, 0);
-        } else if (key == key_shift_tab) {
-          if (on_grid_page()) {
-            int e = count;
-            while (e > 0 && !field_takes_cursor(fields[e - 1])) --e;
-            walk.editable_count = e;
-          }
-          index = next_on_row(fields, index, 1);
-        } else if (is_one_of(key, {key_ctrl_d, key_f8, key_right})) {
-          walk.editor_start_offset = text_editor.cursor;
-        } else if (key == key_f2) {
-          save_report_now();
+        FieldDef& f = fields[index];
+        int t = field_type(f);
+        if (free_text_shown) {
           put_repeat(24, 0, 22, ' ', 11);
-        } else if (key == key_f4) {
-          if (menu_mode) index = -1;
-        } else if (key == key_esc) {
-          walk.save_on_exit = 0;
-          key = key_f3;
-          index = -1;
-        } else if (is_one_of(key, {key_f1, key_shift_f1, key_f3, key_f10, key_pgup, key_pgdn,
-                                   key_shift_f10, key_alt_z})) {
-          index = -1;
-        } else if (key == key_alt_c || key == key_alt_e) {
-          if (report_type_in(comparables_types))
-            index = comparables_in_page(index, key);
-        } else if (key == key_alt_m) {
-          if (report_type_in(listing_types)) index = listing_in_page(index);
-        } else if (key == key_alt_o) {
-          if (page_editor_commands.options) page_editor_commands.options();
-        } else if (key == key_alt_x) {
-          void (*extract)(void) = on_grid_page() ? page_editor_commands.extract_comparable
-                                                 : page_editor_commands.extract_section;
-          if (extract) extract();
-        } else if (key >= key_alt_1 && key <= key_alt_1 + 0x500) {
-          if (on_grid_page() && page_editor_commands.grid_swap_key)
-            page_editor_commands.grid_swap_key(key);
-        } else if (key >= key_ctrl_f1 && key <= key_ctrl_f1 + 0x500) {
-          if (on_grid_page() && page_editor_commands.grid_jump_key &&
-              page_editor_commands.grid_jump_key(key))
-            index = -1;
-        } else if (key == key_f6) {
-          if (page_editor_commands.store_documents)
-            index = page_editor_commands.store_documents(fields, areas, index);
-        } else if (key == key_alt_equals) {
-          if (page_editor_commands.calculator) run_calculator(index);
-        } else if (is_box_type(t)) {
-          index = box_edit(index, key, n);
-          if (is_printable(key)) key = 0;
-          index = skip_to_editable(fields, index);
-          if (is_field_end(fields[index])) index = -1;
+          free_text_shown = 0;
+        }
+        int group_reentry = index == walk.current_field && is_group_type(t) &&
+                            field_type(fields[index + 1]) == ft_continuation;
+        if (!group_reentry) take_entry_copies(index);
+        if (index != walk.current_field) walk.editor_start_offset = 0;
+        walk.current_field = index;
+        put_text(f.label_row, f.label_col, field_label(f), 5);
+        if (!field_takes_cursor(f)) {
+          // A hook pointed at a field that takes no cursor: show it and move on.
+          if (t != ft_hidden) {
+            if (t != ft_continuation) put_repeat(f.data_row, f.data_col, f.width, '_', field_colour(f));
+            put_text(f.data_row, f.data_col, value_of(f), t == ft_continuation ? 7 : field_colour(f));
+          }
+          answer = index + 1;
+        } else {
+          answer = edit_field(s, index);
         }
       }
     }
@@ -577,18 +745,11 @@ int edit_page(FieldDef* fields, TextArea* areas, int menu_mode) {
         put_text(f.label_row, f.label_col, label, 4);
       }
     }
-    index = run_leave_hooks(index, key);
-    if (index != left && left >= 0) release_locks(left);
-    if (index == -2) {
-      index = -1;
-      key = -1;
-    }
-    if (index == -1 &&
-        !is_one_of(key, {key_f1, key_shift_f1, key_f4, -1, key_pgup, key_pgdn}))
-      index = end_of_page(&key);
-    if (index < -1 || index > count) index = -1;
+    answer = run_leave_hooks(answer, s.key);
+    if (answer != left && left >= 0) release_locks(left);
+    step = after_leave_hooks(answer, &s.key, count, &field);
   }
   walk.in_page = 0;
   walk.column_first_field = 0;
-  return key;
+  return step == page_step::leave_backward ? page_left_backward : s.key;
 }

@@ -6,10 +6,11 @@
 
 #include "engine/form_tables.h"
 
-// Returns the key that ended the page, or -1 when the user moved up out of the first
-// field (the walk then shows the previous page). Menu mode (the walk was started from
-// the section menu) shows "MENU" on the status row and lets F4 leave the page.
+// Returns the key that ended the page, or page_left_backward when the user moved up out
+// of the first field (the walk then shows the previous page). Menu mode (the walk was
+// started from the section menu) shows "MENU" on the status row and lets F4 leave the page.
 int edit_page(FieldDef* fields, TextArea* areas, int menu_mode);
+constexpr int page_left_backward = -1;
 
 // The page being edited, for the field hooks and the addendum writer.
 extern FieldDef* page_fields;

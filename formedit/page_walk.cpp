@@ -370,7 +370,7 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
     ensure_page_screens();
     draw_frame(page.frame);
     int kept_editable = -1;
-    if (result == -1 && walk.grid_column) kept_editable = walk.editable_count;
+    if (result == page_left_backward && walk.grid_column) kept_editable = walk.editable_count;
     walk.grid_column = 0;
     prepare_grid_page(walk.current_page);
     draw_page(page.texts, page.fields, page.areas);
@@ -378,7 +378,7 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
     // Coming up from the next page: the editor starts behind the last editable field,
     // which puts up the end-of-page prompt at once. The count kept from a grid page only
     // means something on a grid page; any other page uses its own.
-    if (result == -1)
+    if (result == page_left_backward)
       walk.start_field = walk.grid_column && kept_editable >= 0 ? kept_editable : walk.editable_count;
 
     // Browse mode: the page is shown and the end-of-page prompt follows at once.
@@ -399,7 +399,7 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
       continue;
     }
 
-    if (result == -1 || result == key_pgup) {
+    if (result == page_left_backward || result == key_pgup) {
       if (walk.current_page > 0) {
         --walk.current_page;
       } else if (walk.current_menu > 0) {
