@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "console/file_dialog.h"
 #include "console/files.h"
+#include "console/key_table.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
@@ -934,11 +934,301 @@ void block_prefix(void) {
   for (int i = 0; i < prefix_cells; i++) put_char_at(12, prefix_col + i, '\xC4', 3);
 }
 
-int is_key(uint16_t key, std::initializer_list<uint16_t> keys) {
-  for (uint16_t k : keys)
-    if (k == key) return 1;
-  return 0;
+// What a key makes of the writer.
+enum class addendum_key_outcome {
+  stay,     // the writer goes on with the next key
+  finish,   // the writer is closed
+};
+
+// The writer's state that its key handlers read besides `w`: taken when the key came.
+struct addendum_key_state {
+  int section;
+  uint16_t key;
+  int shown;   // a marked block is shown (the cursor then moves over it without editing)
+  int prev;    // the lines before and after the cursor's line
+  int next;
+};
+
+using addendum_key_handler = addendum_key_outcome (*)(const addendum_key_state& s);
+
+constexpr addendum_key_outcome stay = addendum_key_outcome::stay;
+
+// Esc and F3 hide a shown block first; else they close the writer.
+addendum_key_outcome key_close(const addendum_key_state& s) {
+  if (s.shown) {
+    w.block.state = 0;
+    return stay;
+  }
+  reflow_here();
+  return addendum_key_outcome::finish;
 }
+
+addendum_key_outcome key_line_up(const addendum_key_state&) {
+  reflow_here();
+  int prev = L(w.cur.line).previous;
+  if (prev >= 0) go_to(prev, w.cur.col);
+  return stay;
+}
+
+addendum_key_outcome key_line_down(const addendum_key_state&) {
+  reflow_here();
+  int next = L(w.cur.line).next;
+  if (next >= 0) go_to(next, w.cur.col);
+  else w.cur.col = line_len(w.cur.line);
+  return stay;
+}
+
+addendum_key_outcome key_char_left(const addendum_key_state& s) {
+  if (s.shown && w.cur.col > 0) {
+    w.cur.col--;
+    return stay;
+  }
+  reflow_here();
+  int prev = L(w.cur.line).previous;
+  if (prev >= 0) go_to(prev, line_len(prev));
+  return stay;
+}
+
+addendum_key_outcome key_char_right(const addendum_key_state& s) {
+  if (s.shown && w.cur.col < line_len(w.cur.line)) {
+    w.cur.col++;
+    return stay;
+  }
+  reflow_here();
+  int next = L(w.cur.line).next;
+  if (next >= 0) go_to(next, 0);
+  return stay;
+}
+
+addendum_key_outcome key_page_up(const addendum_key_state&) {
+  reflow_here();
+  for (int i = 0; i < shown_rows && L(w.cur.line).previous >= 0; i++) {
+    w.cur.line = L(w.cur.line).previous;
+    if (L(w.top).previous >= 0) w.top = L(w.top).previous;
+  }
+  go_to(w.cur.line, w.cur.col);
+  return stay;
+}
+
+addendum_key_outcome key_page_down(const addendum_key_state&) {
+  reflow_here();
+  for (int i = 0; i < shown_rows && L(w.cur.line).next >= 0; i++) {
+    w.cur.line = L(w.cur.line).next;
+    if (L(w.top).next >= 0) w.top = L(w.top).next;
+  }
+  go_to(w.cur.line, w.cur.col);
+  return stay;
+}
+
+addendum_key_outcome key_section_start(const addendum_key_state& s) {
+  reflow_here();
+  go_to(addendum_sections[s.section].first_line, 0);
+  return stay;
+}
+
+addendum_key_outcome key_section_end(const addendum_key_state& s) {
+  reflow_here();
+  int last = last_line_of(s.section);
+  go_to(last, line_len(last));
+  return stay;
+}
+
+addendum_key_outcome key_next_paragraph(const addendum_key_state&) {
+  reflow_here();
+  int j = w.cur.line;
+  for (int n = 0; j >= 0 && !para_end(j) && !is_ruler(j) && n < line_pool_size; n++)
+    j = L(j).next;
+  if (j >= 0 && L(j).next >= 0) go_to(L(j).next, 0);
+  return stay;
+}
+
+addendum_key_outcome key_paragraph_start(const addendum_key_state&) {
+  reflow_here();
+  int start = paragraph_start(w.cur.line);
+  if (start == w.cur.line && w.cur.col == 0 && L(start).previous >= 0)
+    start = paragraph_start(L(start).previous);
+  go_to(start, 0);
+  return stay;
+}
+
+// Home and End move only over a shown block.
+addendum_key_outcome key_line_end(const addendum_key_state& s) {
+  if (s.shown) w.cur.col = s.key == key_home ? 0 : line_len(w.cur.line);
+  else beep();
+  return stay;
+}
+
+addendum_key_outcome key_new_line(const addendum_key_state& s) {
+  if (s.shown) {
+    beep();
+  } else if (is_ruler(w.cur.line)) {
+    if (w.cur.col != 0) return stay;
+    int n = insert_line_after(s.section, s.prev);
+    if (n < 0) beep();
+    else L(n).flags = line_paragraph_end;
+  } else {
+    int n = split_line(s.section, w.cur.line, w.cur.col);
+    if (n < 0) beep();
+    else go_to(n, 0);
+  }
+  return stay;
+}
+
+addendum_key_outcome key_delete_line(const addendum_key_state& s) {
+  int line = w.cur.line;
+  if (s.next < 0) {
+    L(line).text[0] = 0;
+    L(line).flags &= line_first_of_kind_2;
+    w.cur.col = 0;
+  } else {
+    remove_line(s.section, line);
+    go_to(s.next, 0);
+    if (w.top == line) w.top = s.next;
+  }
+  return stay;
+}
+
+addendum_key_outcome key_delete_char(const addendum_key_state& s) {
+  if (w.cur.col >= line_len(w.cur.line)) join_next_line(s.section, w.cur.line, &w.cur);
+  else reflow_here();
+  return stay;
+}
+
+// The text editor took a word off the line (Ctrl-T).
+addendum_key_outcome key_word_deleted(const addendum_key_state&) {
+  reflow_here();
+  return stay;
+}
+
+addendum_key_outcome key_tab_stop(const addendum_key_state& s) {
+  if (!s.shown) tab_to_stop();
+  return stay;
+}
+
+addendum_key_outcome key_insert_ruler(const addendum_key_state& s) {
+  int n = insert_line_after(s.section, s.prev);
+  if (n < 0) {
+    beep();
+  } else {
+    std::string dots(ruler_chars, ruler_dot);
+    set_text(n, dots.c_str(), dots.size());
+    L(n).flags = line_ruler;
+    go_to(n, 0);
+    if (w.top == L(n).next) w.top = n;
+  }
+  return stay;
+}
+
+addendum_key_outcome key_attribute_m(const addendum_key_state& s) {
+  if (addendum_sections[s.section].kind != 2) toggle_attribute(line_attr_m);
+  else beep();
+  return stay;
+}
+
+addendum_key_outcome key_attribute_c(const addendum_key_state&) {
+  toggle_attribute(line_attr_c);
+  return stay;
+}
+
+addendum_key_outcome key_zap(const addendum_key_state& s) {
+  if (!confirm_zap()) return stay;
+  int section = s.section;
+  for (int j = last_line_of(section), n = 0; j >= 0 && L(j).previous >= 0 &&
+                                             n < line_pool_size; n++) {
+    int p = L(j).previous;
+    remove_line(section, j);
+    j = p;
+  }
+  remove_line(section, addendum_sections[section].first_line);
+  load_addenda(1, section, nullptr);
+  if (addendum_sections[section].first_line < 0) insert_line_after(section, -1);
+  draw_window(section);
+  int last = last_line_of(section);
+  go_to(last, line_len(last));
+  w.top = last;
+  w.block.state = 0;
+  return stay;
+}
+
+// F6 recalls documents, Shift-F6 scraps.
+addendum_key_outcome key_recall(const addendum_key_state& s) {
+  if (!s.shown && !is_ruler(w.cur.line)) recall_documents(s.key == key_shift_f6);
+  else beep();
+  return stay;
+}
+
+addendum_key_outcome key_extract(const addendum_key_state& s) {
+  // The other report's lines may replace the ones the cursor and a block were on.
+  if (!s.shown && extract_addendum(s.section, w.cur.line, w.cur.col)) {
+    w.block.state = 0;
+    w.top = addendum_sections[s.section].first_line;
+    draw_window(s.section);
+    go_to(w.top, 0);
+  }
+  return stay;
+}
+
+addendum_key_outcome key_save(const addendum_key_state&) {
+  save_report_now();
+  return stay;
+}
+
+addendum_key_outcome key_block(const addendum_key_state&) {
+  if (!is_ruler(w.cur.line)) block_prefix();
+  else beep();
+  return stay;
+}
+
+// Any other key has no meaning here (the text editor has had it).
+addendum_key_outcome key_other(const addendum_key_state&) { return stay; }
+
+// The writer's keys, after the text editor of the line has handed them back.
+constexpr key_binding<addendum_key_handler> addendum_keys[] = {
+    {key_esc, key_close},
+    {key_f3, key_close},
+    {key_up, key_line_up},
+    {key_f5, key_line_up},
+    {key_ctrl_e, key_line_up},
+    {key_down, key_line_down},
+    {key_f9, key_line_down},
+    {key_ctrl_x, key_line_down},
+    {key_left, key_char_left},
+    {key_f7, key_char_left},
+    {key_ctrl_s, key_char_left},
+    {key_ctrl_a, key_char_left},
+    {key_ctrl_left, key_char_left},
+    {key_right, key_char_right},
+    {key_f8, key_char_right},
+    {key_ctrl_d, key_char_right},
+    {key_ctrl_f, key_char_right},
+    {key_ctrl_right, key_char_right},
+    {key_pgup, key_page_up},
+    {key_ctrl_r, key_page_up},
+    {key_pgdn, key_page_down},
+    {key_ctrl_c, key_page_down},
+    {key_ctrl_home, key_section_start},
+    {key_ctrl_end, key_section_end},
+    {key_ctrl_pgdn, key_next_paragraph},
+    {key_ctrl_pgup, key_paragraph_start},
+    {key_home, key_line_end},
+    {key_end, key_line_end},
+    {key_enter, key_new_line},
+    {key_ctrl_y, key_delete_line},
+    {key_del, key_delete_char},
+    {key_ctrl_g, key_delete_char},
+    {key_ctrl_t, key_word_deleted},
+    {key_tab, key_tab_stop},
+    {key_alt_i, key_insert_ruler},
+    {key_alt_m, key_attribute_m},
+    {key_alt_c, key_attribute_c},
+    {key_alt_z, key_zap},
+    {key_f6, key_recall},
+    {key_shift_f6, key_recall},
+    {key_alt_x, key_extract},
+    {key_f2, key_save},
+    {key_ctrl_k, key_block},
+};
+static_assert(keys_distinct(addendum_keys));
 
 }  // namespace
 
@@ -989,160 +1279,10 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
       }
       key = get_key();
     }
-    int shown = w.block.state == 2;
-    int prev = L(w.cur.line).previous, next = L(w.cur.line).next;
-    if (is_key(key, {key_esc, key_f3})) {
-      if (shown) {
-        w.block.state = 0;
-        continue;
-      }
-      reflow_here();
+    addendum_key_state s{section, key, w.block.state == 2, L(w.cur.line).previous,
+                         L(w.cur.line).next};
+    if (find_key_handler(addendum_keys, key, key_other)(s) == addendum_key_outcome::finish)
       break;
-    } else if (is_key(key, {key_up, key_f5, key_ctrl_e})) {
-      reflow_here();
-      prev = L(w.cur.line).previous;
-      if (prev >= 0) go_to(prev, w.cur.col);
-    } else if (is_key(key, {key_down, key_f9, key_ctrl_x})) {
-      reflow_here();
-      next = L(w.cur.line).next;
-      if (next >= 0) go_to(next, w.cur.col);
-      else w.cur.col = line_len(w.cur.line);
-    } else if (is_key(key, {key_left, key_f7, key_ctrl_s, key_ctrl_a, key_ctrl_left})) {
-      if (shown && w.cur.col > 0) {
-        w.cur.col--;
-        continue;
-      }
-      reflow_here();
-      prev = L(w.cur.line).previous;
-      if (prev >= 0) go_to(prev, line_len(prev));
-    } else if (is_key(key, {key_right, key_f8, key_ctrl_d, key_ctrl_f, key_ctrl_right})) {
-      if (shown && w.cur.col < line_len(w.cur.line)) {
-        w.cur.col++;
-        continue;
-      }
-      reflow_here();
-      next = L(w.cur.line).next;
-      if (next >= 0) go_to(next, 0);
-    } else if (is_key(key, {key_pgup, key_ctrl_r})) {
-      reflow_here();
-      for (int i = 0; i < shown_rows && L(w.cur.line).previous >= 0; i++) {
-        w.cur.line = L(w.cur.line).previous;
-        if (L(w.top).previous >= 0) w.top = L(w.top).previous;
-      }
-      go_to(w.cur.line, w.cur.col);
-    } else if (is_key(key, {key_pgdn, key_ctrl_c})) {
-      reflow_here();
-      for (int i = 0; i < shown_rows && L(w.cur.line).next >= 0; i++) {
-        w.cur.line = L(w.cur.line).next;
-        if (L(w.top).next >= 0) w.top = L(w.top).next;
-      }
-      go_to(w.cur.line, w.cur.col);
-    } else if (key == key_ctrl_home) {
-      reflow_here();
-      go_to(addendum_sections[section].first_line, 0);
-    } else if (key == key_ctrl_end) {
-      reflow_here();
-      int last = last_line_of(section);
-      go_to(last, line_len(last));
-    } else if (key == key_ctrl_pgdn) {
-      reflow_here();
-      int j = w.cur.line;
-      for (int n = 0; j >= 0 && !para_end(j) && !is_ruler(j) && n < line_pool_size; n++)
-        j = L(j).next;
-      if (j >= 0 && L(j).next >= 0) go_to(L(j).next, 0);
-    } else if (key == key_ctrl_pgup) {
-      reflow_here();
-      int start = paragraph_start(w.cur.line);
-      if (start == w.cur.line && w.cur.col == 0 && L(start).previous >= 0)
-        start = paragraph_start(L(start).previous);
-      go_to(start, 0);
-    } else if (key == key_home || key == key_end) {
-      if (shown) w.cur.col = key == key_home ? 0 : line_len(w.cur.line);
-      else beep();
-    } else if (key == key_enter) {
-      if (shown) {
-        beep();
-      } else if (is_ruler(w.cur.line)) {
-        if (w.cur.col != 0) continue;
-        int n = insert_line_after(section, prev);
-        if (n < 0) beep();
-        else L(n).flags = line_paragraph_end;
-      } else {
-        int n = split_line(section, w.cur.line, w.cur.col);
-        if (n < 0) beep();
-        else go_to(n, 0);
-      }
-    } else if (key == key_ctrl_y) {
-      int line = w.cur.line;
-      if (next < 0) {
-        L(line).text[0] = 0;
-        L(line).flags &= line_first_of_kind_2;
-        w.cur.col = 0;
-      } else {
-        remove_line(section, line);
-        go_to(next, 0);
-        if (w.top == line) w.top = next;
-      }
-    } else if (key == key_del || key == key_ctrl_g) {
-      if (w.cur.col >= line_len(w.cur.line)) join_next_line(section, w.cur.line, &w.cur);
-      else reflow_here();
-    } else if (key == key_ctrl_t) {   // the text editor took a word
-      reflow_here();
-    } else if (key == key_tab) {
-      if (!shown) tab_to_stop();
-    } else if (key == key_alt_i) {
-      int n = insert_line_after(section, prev);
-      if (n < 0) {
-        beep();
-      } else {
-        std::string dots(ruler_chars, ruler_dot);
-        set_text(n, dots.c_str(), dots.size());
-        L(n).flags = line_ruler;
-        go_to(n, 0);
-        if (w.top == L(n).next) w.top = n;
-      }
-    } else if (key == key_alt_m) {
-      if (addendum_sections[section].kind != 2) toggle_attribute(line_attr_m);
-      else beep();
-    } else if (key == key_alt_c) {
-      toggle_attribute(line_attr_c);
-    } else if (key == key_alt_z) {
-      if (confirm_zap()) {
-        for (int j = last_line_of(section), n = 0; j >= 0 && L(j).previous >= 0 &&
-                                                   n < line_pool_size; n++) {
-          int p = L(j).previous;
-          remove_line(section, j);
-          j = p;
-        }
-        remove_line(section, addendum_sections[section].first_line);
-        load_addenda(1, section, nullptr);
-        if (addendum_sections[section].first_line < 0) insert_line_after(section, -1);
-        draw_window(section);
-        int last = last_line_of(section);
-        go_to(last, line_len(last));
-        w.top = last;
-        w.block.state = 0;
-      }
-    } else if (key == key_f6 || key == key_shift_f6) {
-      if (!shown && !is_ruler(w.cur.line)) {
-        recall_documents(key == key_shift_f6);
-      } else {
-        beep();
-      }
-    } else if (key == key_alt_x) {
-      // The other report's lines may replace the ones the cursor and a block were on.
-      if (!shown && extract_addendum(section, w.cur.line, w.cur.col)) {
-        w.block.state = 0;
-        w.top = addendum_sections[section].first_line;
-        draw_window(section);
-        go_to(w.top, 0);
-      }
-    } else if (key == key_f2) {
-      save_report_now();
-    } else if (key == key_ctrl_k) {
-      if (!is_ruler(w.cur.line)) block_prefix();
-      else beep();
-    }
   }
   text_editor.mode = text_mode_field;
   text_editor.aligned = aligned_none;
