@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/key_table.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/session_block.h"
@@ -752,8 +753,221 @@ int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   return *dos_error == 0;
 }
 
+namespace {
+
+// What a key makes of the list screen.
+enum class list_key_outcome {
+  stay,     // the prompt is shown again
+  redraw,   // the entries are drawn again first
+  finish,   // the screen closes with document_list_state::result
+};
+
+// The list screen's state that its key handlers read and change.
+struct document_list_state {
+  const char* path;
+  int scraps;
+  ListLayout l;
+  int first;        // the first entry shown
+  int last_match;   // the entry the last find stopped at (-1: none)
+  char find[41];
+  int result;
+  // Taken when the key came:
+  uint16_t key;
+  int count;
+  int held;        // the file is held open by this program: it may be changed
+  int last_page;   // the first entry of the last page
+};
+
+using list_key_handler = list_key_outcome (*)(document_list_state& s);
+
+list_key_outcome key_page_up(document_list_state& s) {
+  s.first = s.first >= s.l.per_page ? s.first - s.l.per_page : 0;
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_page_down(document_list_state& s) {
+  if (s.first + s.l.per_page < s.count) s.first += s.l.per_page;
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_list_end(document_list_state& s) {
+  s.first = s.key == key_home ? 0 : s.last_page;
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_number(document_list_state& s) {
+  add_number_key_within(s.key, s.count);
+  return list_key_outcome::stay;
+}
+
+list_key_outcome key_rub_out(document_list_state&) {
+  size_t n = strlen(seq.numbers);
+  if (n) seq.numbers[n - 1] = 0;
+  return list_key_outcome::stay;
+}
+
+// V: the page of the first number typed.
+list_key_outcome key_view_number(document_list_state& s) {
+  int n = first_typed_number_in(seq.numbers, s.count);
+  if (n <= 0) {
+    beep();
+    return list_key_outcome::stay;
+  }
+  s.first = (n - 1) / s.l.per_page * s.l.per_page;
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_choose(document_list_state& s) {
+  int numbers[1];
+  s.result = parse_document_numbers(seq.numbers, s.count, numbers, 1) ? numbers[0]
+                                                                       : no_document_chosen;
+  if (s.result == no_document_chosen) {
+    if (seq.numbers[0]) beep();   // a number beyond the documents is refused
+    seq.numbers[0] = 0;
+  }
+  return list_key_outcome::finish;
+}
+
+list_key_outcome key_cancel(document_list_state& s) {
+  seq.numbers[0] = 0;
+  s.result = 0;
+  return list_key_outcome::finish;
+}
+
+// Del empties the documents of the typed numbers.
+list_key_outcome key_delete(document_list_state& s) {
+  int numbers[max_documents];
+  int n = parse_document_numbers(seq.numbers, s.count, numbers, max_documents);
+  if (!s.held || n == 0) {
+    beep();
+    return list_key_outcome::stay;
+  }
+  char empty[1] = "";
+  char* strings[] = {empty, empty, empty, empty, nullptr};
+  for (int i = 0; i < n; ++i) write_doc(s.path, strings, numbers[i]);
+  seq.numbers[0] = 0;
+  return list_key_outcome::redraw;
+}
+
+// F asks for a new find text, N finds the next match of the last.
+list_key_outcome key_find(document_list_state& s) {
+  int fresh = s.key == 'F' || s.key == 'f';
+  if (fresh) s.last_match = -1;
+  if ((fresh && !read_find_text(s.find, sizeof s.find)) || !s.find[0]) {
+    if (!fresh) beep();
+    return list_key_outcome::stay;
+  }
+  int d = find_document(s.path, s.find, s.last_match, s.count);
+  if (d < 0) {
+    beep();
+    return list_key_outcome::stay;
+  }
+  s.last_match = d;
+  s.first = d / s.l.per_page * s.l.per_page;
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_print(document_list_state& s) {
+  print_documents(s.path);
+  return list_key_outcome::stay;
+}
+
+// Renumbering and alphabetizing rewrite the file: only while this program holds it.
+list_key_outcome key_renumber(document_list_state& s) {
+  if (!s.held) {
+    beep();
+    return list_key_outcome::stay;
+  }
+  if (confirm(s.l, "Renumber Documents <Y/N>? N")) {
+    Box b{10, 19, 16, 61};
+    save_window(b);
+    progress_box("Renumbering, Please wait...(    )");
+    if (!renumber_documents(s.path)) beep();   // a damaged file stays as it is
+    restore_window(b);
+    seq.numbers[0] = 0;
+    s.first = 0;
+    s.last_match = -1;
+  }
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_alphabetize(document_list_state& s) {
+  if (!s.held) {
+    beep();
+    return list_key_outcome::stay;
+  }
+  if (confirm(s.l, "Alphabetize Documents <Y/N>? N")) {
+    Box b{10, 19, 16, 61};
+    save_window(b);
+    progress_box("Alphabetizing, Please wait...(    )");
+    int error = 0;
+    int width = s.scraps || !on_page_field() ? 999 : current_field().width + 1;
+    if (!alphabetize_documents(s.path, width, &error)) {
+      print_at(12, 23, 9, "Alphabetizing, Error.........(%4d)", error);
+      get_key();
+    }
+    restore_window(b);
+    seq.numbers[0] = 0;
+    s.first = 0;
+    s.last_match = -1;
+  }
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_help(document_list_state&) {
+  show_screen_pages("FORM.HLP", 3);
+  return list_key_outcome::redraw;
+}
+
+list_key_outcome key_refused(document_list_state&) {
+  beep();
+  return list_key_outcome::stay;
+}
+
+constexpr bool is_number_list_key(uint16_t key) {
+  return (key >= '0' && key <= '9') || key == ',';
+}
+
+constexpr key_binding<list_key_handler> list_keys[] = {
+    {key_up, key_page_up},
+    {key_f5, key_page_up},
+    {key_ctrl_e, key_page_up},
+    {key_pgup, key_page_up},
+    {key_down, key_page_down},
+    {key_f9, key_page_down},
+    {key_ctrl_x, key_page_down},
+    {key_pgdn, key_page_down},
+    {key_home, key_list_end},
+    {key_end, key_list_end},
+    {key_backspace, key_rub_out},
+    {'V', key_view_number},
+    {'v', key_view_number},
+    {key_enter, key_choose},
+    {key_esc, key_cancel},
+    {key_del, key_delete},
+    {key_ctrl_g, key_delete},
+    {'F', key_find},
+    {'f', key_find},
+    {'N', key_find},
+    {'n', key_find},
+    {key_alt_p, key_print},
+    {'R', key_renumber},
+    {'r', key_renumber},
+    {'A', key_alphabetize},
+    {'a', key_alphabetize},
+    {key_alt_h, key_help},
+};
+constexpr key_class_binding<list_key_handler> list_key_classes[] = {
+    {is_number_list_key, key_number},
+};
+static_assert(keys_distinct(list_keys));
+static_assert(keys_outside_classes(list_keys, list_key_classes));
+
+}  // namespace
+
 int view_documents(const char* path, int scraps) {
-  ListLayout l = list_layout(scraps);
+  document_list_state s{path, scraps, list_layout(scraps), 0, -1, "", 0, 0, 0, 0, 0};
+  const ListLayout& l = s.l;
   Box saved{uint8_t(l.top), uint8_t(l.left), uint8_t(l.bottom < 24 ? l.bottom + 1 : l.bottom),
             uint8_t(l.right < 79 ? l.right + 1 : l.right)};
   save_window(saved);
@@ -763,9 +977,6 @@ int view_documents(const char* path, int scraps) {
   for (const char* p = path; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
   snprintf(id, sizeof id, "%.*s", int(strcspn(name, ".")), name);
-  int result = 0;
-  int first = 0, last_match = -1;
-  char find[41] = "";
   seq.numbers[0] = 0;
   for (int redraw = 1;; ) {
     int count = document_count(path);
@@ -780,123 +991,31 @@ int view_documents(const char* path, int scraps) {
         put_text(l.top + 3, l.left + 2, "No documents available.", 9);
         put_text(l.top + 4, l.left + 2, "Press any key to exit", 9);
         get_key();
-        result = 0;
+        s.result = 0;
         break;
       }
-      if (first >= count) first = (count - 1) / l.per_page * l.per_page;
-      draw_entries(path, l, first, count);
+      if (s.first >= count) s.first = (count - 1) / l.per_page * l.per_page;
+      draw_entries(path, l, s.first, count);
       redraw = 0;
     }
     put_repeat(l.bottom - 1, l.left + 1, l.right - l.left - 1, ' ', 11);
     put_text(l.bottom - 1, l.left + 2, "Enter Document Number:", 5);
     put_text(l.bottom - 1, l.left + 25, seq.numbers, 7);
     set_cursor(l.bottom - 1, l.left + 25 + int(strlen(seq.numbers)));
-    uint16_t key = get_key();
-    int held = scraps ? scraps_held && strcmp(held_scrap_path, path) == 0
-                      : documents_held && strcmp(held_document_path, path) == 0;
-    int last_page = (count - 1) / l.per_page * l.per_page;
-    if (key == key_up || key == key_f5 || key == key_ctrl_e || key == key_pgup) {
-      first = first >= l.per_page ? first - l.per_page : 0;
-      redraw = 1;
-    } else if (key == key_down || key == key_f9 || key == key_ctrl_x || key == key_pgdn) {
-      if (first + l.per_page < count) first += l.per_page;
-      redraw = 1;
-    } else if (key == key_home || key == key_end) {
-      first = key == key_home ? 0 : last_page;
-      redraw = 1;
-    } else if ((key >= '0' && key <= '9') || key == ',') {
-      add_number_key_within(key, count);
-    } else if (key == key_backspace) {
-      size_t n = strlen(seq.numbers);
-      if (n) seq.numbers[n - 1] = 0;
-    } else if (key == 'V' || key == 'v') {
-      int n = first_typed_number_in(seq.numbers, count);
-      if (n > 0) {
-        first = (n - 1) / l.per_page * l.per_page;
-        redraw = 1;
-      } else {
-        beep();
-      }
-    } else if (key == key_enter) {
-      int numbers[1];
-      result = parse_document_numbers(seq.numbers, count, numbers, 1) ? numbers[0] : -2;
-      if (result == -2) {
-        if (seq.numbers[0]) beep();   // a number beyond the documents is refused
-        seq.numbers[0] = 0;
-      }
-      break;
-    } else if (key == key_esc) {
-      seq.numbers[0] = 0;
-      result = 0;
-      break;
-    } else if (key == key_del || key == key_ctrl_g) {
-      int numbers[max_documents];
-      int n = parse_document_numbers(seq.numbers, count, numbers, max_documents);
-      if (!held || n == 0) {
-        beep();
-      } else {
-        char empty[1] = "";
-        char* strings[] = {empty, empty, empty, empty, nullptr};
-        for (int i = 0; i < n; ++i) write_doc(path, strings, numbers[i]);
-        seq.numbers[0] = 0;
-        redraw = 1;
-      }
-    } else if (key == 'F' || key == 'f' || key == 'N' || key == 'n') {
-      int fresh = key == 'F' || key == 'f';
-      if (fresh) last_match = -1;
-      if ((fresh && !read_find_text(find, sizeof find)) || !find[0]) {
-        if (!fresh) beep();
-        continue;
-      }
-      int d = find_document(path, find, last_match, count);
-      if (d < 0) {
-        beep();
-      } else {
-        last_match = d;
-        first = d / l.per_page * l.per_page;
-        redraw = 1;
-      }
-    } else if (key == key_alt_p) {
-      print_documents(path);
-    } else if ((key == 'R' || key == 'r') && held) {
-      if (confirm(l, "Renumber Documents <Y/N>? N")) {
-        Box b{10, 19, 16, 61};
-        save_window(b);
-        progress_box("Renumbering, Please wait...(    )");
-        if (!renumber_documents(path)) beep();   // a damaged file stays as it is
-        restore_window(b);
-        seq.numbers[0] = 0;
-        first = 0;
-        last_match = -1;
-      }
-      redraw = 1;
-    } else if ((key == 'A' || key == 'a') && held) {
-      if (confirm(l, "Alphabetize Documents <Y/N>? N")) {
-        Box b{10, 19, 16, 61};
-        save_window(b);
-        progress_box("Alphabetizing, Please wait...(    )");
-        int error = 0;
-        if (!alphabetize_documents(path, scraps || !on_page_field() ? 999 : current_field().width + 1, &error)) {
-          print_at(12, 23, 9, "Alphabetizing, Error.........(%4d)", error);
-          get_key();
-        }
-        restore_window(b);
-        seq.numbers[0] = 0;
-        first = 0;
-        last_match = -1;
-      }
-      redraw = 1;
-    } else if (key == key_alt_h) {
-      show_screen_pages("FORM.HLP", 3);
-      redraw = 1;
-    } else {
-      beep();
-    }
+    s.key = get_key();
+    s.count = count;
+    s.held = scraps ? scraps_held && strcmp(held_scrap_path, path) == 0
+                    : documents_held && strcmp(held_document_path, path) == 0;
+    s.last_page = (count - 1) / l.per_page * l.per_page;
+    list_key_outcome outcome =
+        find_key_handler(list_keys, list_key_classes, s.key, key_refused)(s);
+    if (outcome == list_key_outcome::finish) break;
+    redraw = outcome == list_key_outcome::redraw;
   }
   restore_window(saved);
   if (scraps) release_scrap_lock();
   else release_document_lock();
-  return result;
+  return s.result;
 }
 
 int document_keys(uint16_t key) {

@@ -24,8 +24,10 @@ void clear_document_recall(void);
 void release_document_locks(const char* identity);
 
 // The list screen over a document file (scraps: the scrap file). Returns the chosen
-// number (1-based), 0 after Esc or with no document, -2 when closed without a choice.
+// number (1-based), 0 after Esc or with no document, no_document_chosen when closed
+// without a choice.
 int view_documents(const char* path, int scraps);
+constexpr int no_document_chosen = -2;
 
 // Rewrites the file without its emptied documents (every string empty): the others
 // numbered from 1 without gaps. Returns 1, or 0 when the file was left as it was.
