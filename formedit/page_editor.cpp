@@ -431,9 +431,31 @@ namespace {
 // What a key makes of the field it ended.
 enum class page_key_outcome {
   stay,     // the field is entered again
-  move,     // the cursor goes to page_edit_state::next
+  move,     // the cursor goes to another field
   finish,   // the page is done: the leave hooks, then the end-of-page prompt, decide
+  back,     // the page is left backward (only a hook answers this)
 };
+
+// Where the cursor goes from a field. The hooks exchange it as one int: a field index,
+// hook_finish_page or hook_back_page; it is turned into that only at their call.
+struct page_target {
+  page_key_outcome outcome;   // move, finish or back
+  int field;                  // the field of a move
+};
+
+int hook_value(page_target t) {
+  switch (t.outcome) {
+    case page_key_outcome::finish: return hook_finish_page;
+    case page_key_outcome::back: return hook_back_page;
+    default: return t.field;
+  }
+}
+
+page_target target_of(int hook_value) {
+  if (hook_value == hook_finish_page) return {page_key_outcome::finish, 0};
+  if (hook_value == hook_back_page) return {page_key_outcome::back, 0};
+  return {page_key_outcome::move, hook_value};
+}
 
 // The page editor's state that its key handlers read and change.
 struct page_edit_state {
@@ -588,7 +610,8 @@ constexpr bool is_ctrl_f1_to_f6(uint16_t key) {
   return key >= key_ctrl_f1 && key <= key_ctrl_f1 + 0x500;
 }
 
-// The keys of a field of a page. A key bound here never reaches a box (key_other).
+// The keys of a field of a page. Order matters only against the default: a box sees just
+// the keys bound nowhere here (key_other), so a key added here is taken from every box.
 constexpr key_binding<page_key_handler> page_keys[] = {
     {key_enter, key_forward},
     {key_ctrl_x, key_forward},
@@ -621,6 +644,7 @@ constexpr key_binding<page_key_handler> page_keys[] = {
     {key_f6, key_store_documents},
     {key_alt_equals, key_calculator},
 };
+// Grid keys by range (tried after the single keys; the ranges do not overlap).
 constexpr key_class_binding<page_key_handler> page_key_classes[] = {
     {is_alt_1_to_6, key_grid_swap},
     {is_ctrl_f1_to_f6, key_grid_jump},
@@ -629,8 +653,8 @@ static_assert(keys_distinct(page_keys));
 static_assert(keys_outside_classes(page_keys, page_key_classes));
 
 // Edits the field at index (entered, taking the cursor) and dispatches the key that
-// ended it. Returns what the leave hooks get: a field index or hook_finish_page.
-int edit_field(page_edit_state& s, int index) {
+// ended it.
+page_target edit_field(page_edit_state& s, int index) {
   FieldDef& f = s.fields[index];
   s.field = index;
   s.type = field_type(f);
@@ -646,14 +670,13 @@ int edit_field(page_edit_state& s, int index) {
   page_key_handler handler =
       find_key_handler(page_keys, page_key_classes, static_cast<uint16_t>(s.key), key_other);
   switch (handler(s)) {
-    case page_key_outcome::stay: return index;
-    case page_key_outcome::move: return s.next;
-    case page_key_outcome::finish: break;
+    case page_key_outcome::stay: return {page_key_outcome::move, index};
+    case page_key_outcome::move: return {page_key_outcome::move, s.next};
+    default: return {page_key_outcome::finish, 0};
   }
-  return hook_finish_page;
 }
 
-// How the editor goes on after the leave hooks answered `answer`.
+// How the editor goes on after the leave hooks.
 enum class page_step { next_field, leave_with_key, leave_backward };
 
 // Keys that leave the page at once when it is finished; any other key goes through the
@@ -662,15 +685,18 @@ int leaves_without_prompt(int key) {
   return is_one_of(key, {key_f1, key_shift_f1, key_f4, key_pgup, key_pgdn});
 }
 
-page_step after_leave_hooks(int answer, int* key, int count, int* field) {
-  if (answer == hook_back_page) return page_step::leave_backward;
-  if (answer == hook_finish_page) {
+page_step after_leave_hooks(page_target answer, int* key, int count, int* field) {
+  if (answer.outcome == page_key_outcome::back) return page_step::leave_backward;
+  if (answer.outcome == page_key_outcome::finish) {
     if (*key == key_moved_up_out) return page_step::leave_backward;
     if (leaves_without_prompt(*key)) return page_step::leave_with_key;
-    answer = end_of_page(key);
+    int next = end_of_page(key);
+    if (next == leave_page) return page_step::leave_with_key;
+    answer = {page_key_outcome::move, next};
   }
-  if (answer < 0 || answer > count) return page_step::leave_with_key;
-  *field = answer;
+  // A field beyond the page ends it as well.
+  if (answer.field < 0 || answer.field > count) return page_step::leave_with_key;
+  *field = answer.field;
   return page_step::next_field;
 }
 
@@ -695,18 +721,17 @@ int edit_page(FieldDef* fields, TextArea* areas, int menu_mode) {
 
   page_step step = page_step::next_field;
   while (step == page_step::next_field) {
-    // Entering a field. `answer` is what the leave hooks get: a field index, or (from an
-    // enter hook or past the last field) hook_finish_page or hook_back_page.
-    int answer = run_enter_hooks(skip_to_editable(fields, field), s.key);
-    if (answer >= 0) {
-      int index = answer;
+    // Entering a field. An enter hook may send the cursor elsewhere or off the page.
+    page_target target = target_of(run_enter_hooks(skip_to_editable(fields, field), s.key));
+    if (target.outcome == page_key_outcome::move) {
+      int index = target.field;
       char id[16];
       format_field_identity(id, index);
       put_repeat(0, 0, 10, ' ', 4);
       put_text(0, 0, id, 4);
       if (is_field_end(fields[index])) {
         walk.current_field = index;
-        answer = hook_finish_page;
+        target = {page_key_outcome::finish, 0};
       } else {
         FieldDef& f = fields[index];
         int t = field_type(f);
@@ -726,9 +751,9 @@ int edit_page(FieldDef* fields, TextArea* areas, int menu_mode) {
             if (t != ft_continuation) put_repeat(f.data_row, f.data_col, f.width, '_', field_colour(f));
             put_text(f.data_row, f.data_col, value_of(f), t == ft_continuation ? 7 : field_colour(f));
           }
-          answer = index + 1;
+          target = {page_key_outcome::move, index + 1};
         } else {
-          answer = edit_field(s, index);
+          target = edit_field(s, index);
         }
       }
     }
@@ -745,9 +770,10 @@ int edit_page(FieldDef* fields, TextArea* areas, int menu_mode) {
         put_text(f.label_row, f.label_col, label, 4);
       }
     }
-    answer = run_leave_hooks(answer, s.key);
-    if (answer != left && left >= 0) release_locks(left);
-    step = after_leave_hooks(answer, &s.key, count, &field);
+    target = target_of(run_leave_hooks(hook_value(target), s.key));
+    if (left >= 0 && !(target.outcome == page_key_outcome::move && target.field == left))
+      release_locks(left);
+    step = after_leave_hooks(target, &s.key, count, &field);
   }
   walk.in_page = 0;
   walk.column_first_field = 0;
