@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,7 +38,8 @@ double now_us(void) {
 // ready (it waits for a key then), drains its output and waits for it; the wall time in
 // microseconds.
 double run_in_pty(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                  const std::string& keys, const std::string& ready, size_t* output_bytes) {
+                  const std::string& keys, const std::string& ready, size_t* output_bytes,
+                  double* cpu_us) {
   struct winsize ws = {25, 80, 0, 0};
   int master = -1;
   double start = now_us();
@@ -73,15 +75,20 @@ double run_in_pty(const std::vector<std::string>& argv, const std::vector<std::s
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage = {};
+  wait4(pid, &status, 0, &usage);
   double t = now_us() - start;
-  if (getenv("LEAVE_TRACE")) fprintf(stderr, "%s: ended after %.0f us\n", argv[0].c_str(), t);
+  if (getenv("LEAVE_TRACE"))
+    fprintf(stderr, "%s: ended after %.0f us, %ld page faults\n", argv[0].c_str(), t, usage.ru_minflt);
   close(master);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "%s ended with status %d\n", argv[0].c_str(), status);
     exit(1);
   }
   if (output_bytes) *output_bytes = total;
+  if (cpu_us)
+    *cpu_us = 1e6 * double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   return t;
 }
 
@@ -134,7 +141,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> edit = {formedit, "TEST.FRR"};
   const std::string shown = "\033[?25h";   // formedit shows the cursor when it waits for a key
-  run_in_pty(edit, env, "\033OR" "Y", shown, nullptr);
+  run_in_pty(edit, env, "\033OR" "Y", shown, nullptr, nullptr);
   size_t size = fs::file_size(report);
   // nano's file: text of the same size.
   fs::path text = home / "same-size.txt";
@@ -145,18 +152,27 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> nano = {"nano", "--ignorercfiles", "--restricted", text.string()};
 
-  std::vector<double> ours, peer;
+  std::vector<double> ours, peer, our_cpu, peer_cpu, floor;
   size_t our_bytes = 0, nano_bytes = 0;
   auto before = fs::last_write_time(report);
   for (int r = 0; r < rounds; r++) {
-    ours.push_back(run_in_pty(edit, env, "\033OR" "Y", shown, &our_bytes));
-    peer.push_back(run_in_pty(nano, {"TERM=xterm"}, "\x18", "", &nano_bytes));
+    double cpu = 0;
+    ours.push_back(run_in_pty(edit, env, "\033OR" "Y", shown, &our_bytes, &cpu));
+    our_cpu.push_back(cpu);
+    peer.push_back(run_in_pty(nano, {"TERM=xterm"}, "\x18", "", &nano_bytes, &cpu));
+    peer_cpu.push_back(cpu);
+    // The floor of any program in this harness: a pty, a fork, an exec and an exit.
+    floor.push_back(run_in_pty({"/bin/true"}, {}, "", "", nullptr, nullptr));
   }
   bool untouched = fs::last_write_time(report) == before;
   double o = median(ours), n = median(peer);
   printf("untouched report of %zu bytes, %d rounds each, alternating, medians\n", size, rounds);
   printf("%-36s %12s %12s %8s\n", "", "ours (us)", "nano (us)", "ratio");
   printf("%-36s %12.0f %12.0f %8.2f\n", "open + paint + leave", o, n, o / n);
+  printf("%-36s %12.0f %12.0f %8.2f\n", "  CPU time of the program", median(our_cpu),
+         median(peer_cpu), median(our_cpu) / median(peer_cpu));
+  printf("%-36s %12.0f %12.0f %8.2f\n", "  the same less /bin/true's run", o - median(floor),
+         n - median(floor), (o - median(floor)) / (n - median(floor)));
   printf("terminal output: ours %zu bytes, nano %zu bytes\n", our_bytes, nano_bytes);
   printf("report file rewritten by the leave: %s\n", untouched ? "no" : "yes");
   fs::remove_all(home);

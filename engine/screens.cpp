@@ -236,21 +236,62 @@ int refill(ReportStream* s) {
   return 1;
 }
 
+// The check sum over count bytes: the same as check_sum_add byte by byte (it is taken
+// modulo 256), eight bytes at a time: a byte's remainder is its low three bits, less 8
+// when it is negative and those bits are not all 0.
+uint8_t check_sum_add_bytes(uint8_t start, const uint8_t* d, size_t count) {
+  unsigned sum = start;
+  size_t k = 0;
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t w;
+    memcpy(&w, d + k, 8);
+    uint64_t low = w & (7 * ones);
+    uint64_t negative = (w >> 7) & ones;
+    uint64_t nonzero = ((low + 0x7F * ones) >> 7) & ones;
+    sum += unsigned((low * ones) >> 56) - 8 * unsigned(((negative & nonzero) * ones) >> 56);
+  }
+  for (; k < count; k++) sum += uint8_t(int8_t(d[k]) % 8);
+  return uint8_t(sum);
+}
+
 // Reads one value of the stream into out (work_buffer_size bytes): its bytes up to the
-// NUL, those beyond the buffer dropped. 0 when the stream ends first.
+// NUL, those beyond the buffer dropped. 0 when the stream ends first. The bytes at hand
+// are taken a run at a time up to the NUL: a report holds some thirty thousand.
 int read_value(ReportStream* in, char* out) {
   size_t n = 0;
-  uint8_t c;
   for (;;) {
-    if (!stream_get(in, &c)) {
-      out[n] = 0;
-      return 0;
+    const uint8_t* at;
+    size_t avail;
+    if (in->handle < 0) {
+      at = in->data + in->pos;
+      avail = in->pos < in->size ? in->size - in->pos : 0;
+    } else {
+      at = in->buffer + in->pos;
+      avail = in->pos < in->fill ? in->fill - in->pos : 0;
     }
-    if (c == 0) break;
-    if (n < size_t(work_buffer_size - 1)) out[n++] = char(c);
+    if (avail == 0) {
+      if (in->handle < 0 || !refill(in)) {
+        in->failed = 1;
+        out[n] = 0;
+        return 0;
+      }
+      continue;
+    }
+    const uint8_t* nul = static_cast<const uint8_t*>(memchr(at, 0, avail));
+    size_t length = nul ? size_t(nul - at) : avail;
+    size_t room = size_t(work_buffer_size - 1) - n;
+    size_t kept = length < room ? length : room;
+    memcpy(out + n, at, kept);
+    n += kept;
+    size_t taken = nul ? length + 1 : length;
+    if (in->summing) in->sum = check_sum_add_bytes(in->sum, at, taken);
+    in->pos += taken;
+    if (nul) {
+      out[n] = 0;
+      return 1;
+    }
   }
-  out[n] = 0;
-  return 1;
 }
 
 // The next value for the stream's field counter: empty where the file's version has
@@ -602,24 +643,7 @@ int stream_write(ReportStream* s, const void* data, size_t count) {
     size_t n = size_t(scratch_size) - s->fill;
     if (n > count) n = count;
     memcpy(s->buffer + s->fill, d, n);
-    if (s->summing) {
-      // The same sum as check_sum_add byte by byte (it is taken modulo 256), eight bytes
-      // at a time: a byte's remainder is its low three bits, less 8 when it is negative
-      // and those bits are not all 0.
-      unsigned sum = s->sum;
-      size_t k = 0;
-      constexpr uint64_t ones = 0x0101010101010101ULL;
-      for (; k + 8 <= n; k += 8) {
-        uint64_t w;
-        memcpy(&w, d + k, 8);
-        uint64_t low = w & (7 * ones);
-        uint64_t negative = (w >> 7) & ones;
-        uint64_t nonzero = ((low + 0x7F * ones) >> 7) & ones;
-        sum += unsigned((low * ones) >> 56) - 8 * unsigned(((negative & nonzero) * ones) >> 56);
-      }
-      for (; k < n; k++) sum += uint8_t(int8_t(d[k]) % 8);
-      s->sum = uint8_t(sum);
-    }
+    if (s->summing) s->sum = check_sum_add_bytes(s->sum, d, n);
     s->fill += n;
     d += n;
     count -= n;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <map>
@@ -54,6 +55,69 @@ bool is_host_dir(const std::string& path) {
 // another program (which may do the same); a folder removed behind our back makes the
 // host call itself fail, as a missing one would.
 std::map<std::string, std::string> resolved_dirs;
+
+// The names in a host directory, as last read, for the lookups of a name in another
+// case or of one that is missing (the form programs look for a dozen optional files
+// at start-up): kept with the directory's identity and modification time, and used only
+// while the directory still has both, so that a file another program made since is seen.
+// A listing is not kept when the directory changed within the last moment: a change in
+// the same tick of the file system's clock could leave the time as it was. Nothing is
+// kept for remote drives, whose times come from another clock.
+struct dir_listing {
+  dev_t dev;
+  ino_t ino;
+  struct timespec mtime;
+  std::vector<std::string> names;
+};
+std::map<std::string, dir_listing> listings;
+constexpr long listing_settle_ns = 100 * 1000 * 1000;   // far beyond any clock tick
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool on_remote_drive(const std::string& host_dir) {
+  for (int d = 0; d < dos_drive_count; d++) {
+    if (!drives[d].mapped || !drives[d].remote) continue;
+    const std::string& root = drives[d].root;
+    if (root == "/" || (host_dir.compare(0, root.size(), root) == 0 &&
+                        (host_dir.size() == root.size() || host_dir[root.size()] == '/')))
+      return true;
+  }
+  return false;
+}
+
+// The directory's names, from the listing kept or read afresh; false when it cannot be read.
+bool dir_names(const std::string& host_dir, const std::vector<std::string>** names) {
+  struct stat ds;
+  if (stat(host_dir.c_str(), &ds) != 0) return false;
+  auto known = listings.find(host_dir);
+  if (known != listings.end() && known->second.dev == ds.st_dev &&
+      known->second.ino == ds.st_ino && same_time(known->second.mtime, ds.st_mtim)) {
+    *names = &known->second.names;
+    return true;
+  }
+  DIR* d = opendir(host_dir.c_str());
+  if (!d) return false;
+  dir_listing l{ds.st_dev, ds.st_ino, ds.st_mtim, {}};
+  while (dirent* e = readdir(d)) l.names.emplace_back(e->d_name);
+  closedir(d);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  long long age = (long long)(now.tv_sec - ds.st_mtim.tv_sec) * 1000000000LL +
+                  (now.tv_nsec - ds.st_mtim.tv_nsec);
+  if (age < listing_settle_ns || on_remote_drive(host_dir)) {
+    listings.erase(host_dir);
+    static std::vector<std::string> fresh;   // this lookup's only
+    fresh = std::move(l.names);
+    *names = &fresh;
+    return true;
+  }
+  dir_listing& kept = listings[host_dir];
+  kept = std::move(l);
+  *names = &kept.names;
+  return true;
+}
 
 // The current directory of the host process, when it lies inside a mapped drive
 // (the deepest root wins when drives nest).
@@ -151,18 +215,22 @@ int dos_valid_83(const std::string& name) {
   return 1;
 }
 
-std::string dos_lookup(const std::string& host_dir, const std::string& name) {
+std::string dos_lookup(const std::string& host_dir, const std::string& name,
+                       struct stat* entry) {
   struct stat st;
+  if (!entry) entry = &st;
   std::string exact = host_dir + "/" + name;
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(host_dir.c_str());
-  if (!d) return std::string();
+  if (lstat(exact.c_str(), entry) == 0) return name;
+  const std::vector<std::string>* names = nullptr;
+  if (!dir_names(host_dir, &names)) return std::string();
   std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
+  for (const std::string& n : *names)
     if (dos_name_equal(n, name) && (best.empty() || n < best)) best = n;
+  // The entry found in another case; gone since the listing was read, it is missing.
+  if (!best.empty() && lstat((host_dir + "/" + best).c_str(), entry) != 0) {
+    listings.erase(host_dir);
+    return std::string();
   }
-  closedir(d);
   return best;
 }
 
@@ -173,8 +241,8 @@ int dos_host_is_link(const std::string& host) {
 
 // 0 for an entry that is no link or a link into a mapped drive; -5 for a link that leads
 // out of every drive or to nothing, which would let a file be read or written outside.
-static long link_check(const std::string& host) {
-  if (!dos_host_is_link(host)) return 0;
+static long link_check(const std::string& host, const struct stat& entry) {
+  if (!S_ISLNK(entry.st_mode)) return 0;
   char real[PATH_MAX];
   if (!realpath(host.c_str(), real)) return -dos_err_access_denied;
   std::string r = real;
@@ -246,11 +314,12 @@ long dos_resolve(const char* path, dos_path* out, unsigned flags) {
         out->name = c;
         break;
       }
-      std::string m = dos_lookup(dir, c);
+      struct stat entry;
+      std::string m = dos_lookup(dir, c, &entry);
       out->found = !m.empty();
       out->name = out->found ? m : c;
       if (out->found && !(flags & resolve_link_itself)) {
-        long k = link_check(dir + "/" + m);
+        long k = link_check(dir + "/" + m, entry);
         if (k < 0) return k;
       }
       break;
@@ -261,11 +330,14 @@ long dos_resolve(const char* path, dos_path* out, unsigned flags) {
       out->dirs.push_back(known->second);
       continue;
     }
-    std::string m = dos_lookup(dir, c);
+    struct stat entry;
+    std::string m = dos_lookup(dir, c, &entry);
     if (m.empty()) return -dos_err_path_not_found;
-    long k = link_check(dir + "/" + m);
+    long k = link_check(dir + "/" + m, entry);
     if (k < 0) return k;
-    if (!is_host_dir(dir + "/" + m)) return -dos_err_path_not_found;
+    // The entry's own status tells a directory, unless it is a link to one.
+    if (S_ISLNK(entry.st_mode) ? !is_host_dir(dir + "/" + m) : !S_ISDIR(entry.st_mode))
+      return -dos_err_path_not_found;
     // Remembered only once it passed the link check.
     resolved_dirs.emplace(std::move(key), m);
     out->dirs.push_back(m);
@@ -342,7 +414,10 @@ long dos_chdir(const char* path) {
   return 0;
 }
 
-void dos_forget_resolved(void) { resolved_dirs.clear(); }
+void dos_forget_resolved(void) {
+  resolved_dirs.clear();
+  listings.clear();
+}
 
 long dos_mkdir(const char* path) {
   dos_forget_resolved();

@@ -1,9 +1,12 @@
-// The expanded-memory manager. Logical pages live in one memory file (memfd); the page
-// frame is a 64 KB window of four 16 KB slots, and mapping a logical page maps its part
-// of the memory file into the slot (MAP_FIXED | MAP_SHARED). So what is written through
-// the frame stays in the logical page, and another page mapped into the slot shows its
-// own data, exactly as with the hardware. A slot with no page mapped is private zero
-// memory, so stray accesses never fault.
+// The expanded-memory manager. Logical pages live in one memory file (memfd), mapped
+// whole as the store; the page frame is a 64 KB window of four 16 KB slots. Mapping a
+// logical page copies it into its slot, and the slot's contents go back to the store
+// when another page takes the slot: a copy of 16 KB costs far less than remapping the
+// slot (a system call, a TLB flush and a fault for each 4 KB part). So what is written
+// through the frame stays in the logical page, and another page mapped into the slot
+// shows its own data, exactly as with the hardware. Only a page mapped into two slots at
+// once, which must be one memory, is mapped from the memory file into both. A slot with
+// no page is private zero memory, so stray accesses never fault.
 #include "platform/ems.h"
 
 #include <cstdlib>
@@ -23,10 +26,15 @@ struct ems_state {
   int fd = -1;
   uint16_t total = 0;
   uint8_t* frame = nullptr;
+  uint8_t* store = nullptr;                         // the whole memory file
   std::vector<bool> page_used;                      // per page of the memory file
+  std::vector<bool> page_stale;                     // released, still holding its data
   std::vector<std::vector<uint16_t>> handle_pages;  // per handle: its pages, in order
   std::vector<bool> handle_used;
   int mapped[ems_frame_pages] = {-1, -1, -1, -1};   // memory-file page in each slot
+  // Whether the slot is the memory file's page itself (else a copy of it, which the
+  // store gets back when the slot is given another page).
+  bool shared[ems_frame_pages] = {};
 };
 
 ems_state ems;
@@ -54,10 +62,19 @@ void ems_setup() {
     close(fd);
     return;
   }
+  void* store = mmap(nullptr, size_t(pages) * ems_page_size, PROT_READ | PROT_WRITE,
+                     MAP_SHARED, fd, 0);
+  if (store == MAP_FAILED) {
+    munmap(f, size_t(ems_page_size) * ems_frame_pages);
+    close(fd);
+    return;
+  }
   ems.fd = fd;
   ems.total = uint16_t(pages);
   ems.frame = static_cast<uint8_t*>(f);
+  ems.store = static_cast<uint8_t*>(store);
   ems.page_used.assign(size_t(pages), false);
+  ems.page_stale.assign(size_t(pages), false);
   ems.handle_pages.assign(max_handles, {});
   ems.handle_used.assign(max_handles, false);
   ems.handle_used[0] = true;
@@ -71,11 +88,37 @@ uint16_t free_pages() {
 
 uint8_t* slot(int physical) { return ems.frame + size_t(physical) * ems_page_size; }
 
-bool unmap_slot(int physical) {
-  void* r = mmap(slot(physical), ems_page_size, PROT_READ | PROT_WRITE,
+uint8_t* stored(int page) { return ems.store + size_t(page) * ems_page_size; }
+
+// Slots first to first + count - 1 back to private zero memory, in one step.
+bool unmap_slots(int first, int count) {
+  void* r = mmap(slot(first), size_t(count) * ems_page_size, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (r == MAP_FAILED) return false;
+  for (int s = first; s < first + count; s++) {
+    ems.mapped[s] = -1;
+    ems.shared[s] = false;
+  }
+  return true;
+}
+
+// The slot's page leaves it: a copy goes back to the store (unless the page is being
+// released, when its contents no longer matter); the slot is private memory after.
+bool leave_slot(int physical, bool keep) {
+  if (ems.mapped[physical] < 0) return true;
+  if (ems.shared[physical]) return unmap_slots(physical, 1);
+  if (keep) memcpy(stored(ems.mapped[physical]), slot(physical), ems_page_size);
   ems.mapped[physical] = -1;
+  return true;
+}
+
+// The slot shows the memory file's page itself.
+bool share_slot(int physical, int page) {
+  void* r = mmap(slot(physical), ems_page_size, PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_FIXED | MAP_POPULATE, ems.fd, off_t(page) * ems_page_size);
+  if (r == MAP_FAILED) return false;
+  ems.mapped[physical] = page;
+  ems.shared[physical] = true;
   return true;
 }
 
@@ -118,6 +161,26 @@ uint8_t ems_allocate(uint16_t pages, uint16_t* handle) {
       ems.page_used[p] = true;
       list.push_back(p);
     }
+  // Pages a former owner left are emptied as they are handed out, a run of them in one
+  // step: emptying them at the release would cost the way out of every program.
+  for (size_t k = 0; k < list.size();) {
+    if (!ems.page_stale[list[k]]) {
+      k++;
+      continue;
+    }
+    size_t run = 1;
+    while (k + run < list.size() && list[k + run] == list[k] + run && ems.page_stale[list[k + run]])
+      run++;
+    if (fallocate(ems.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                  off_t(list[k]) * ems_page_size, off_t(run) * ems_page_size) != 0) {
+      for (uint16_t p : list) ems.page_used[p] = false;   // still stale: not handed out
+      list.clear();
+      ems.handle_used[h] = false;
+      return 0x80;
+    }
+    for (size_t j = k; j < k + run; j++) ems.page_stale[list[j]] = false;
+    k += run;
+  }
   *handle = h;
   return 0;
 }
@@ -127,29 +190,50 @@ uint8_t ems_map(uint16_t handle, uint8_t physical, uint16_t logical) {
   if (!ems_installed()) return 0x80;
   if (!valid_handle(handle)) return 0x83;
   if (physical >= ems_frame_pages) return 0x8B;
-  if (logical == 0xFFFF) return unmap_slot(physical) ? 0 : 0x80;
+  if (logical == 0xFFFF) {
+    bool copy = ems.mapped[physical] >= 0 && !ems.shared[physical];
+    if (!leave_slot(physical, true)) return 0x80;
+    if (copy) memset(slot(physical), 0, ems_page_size);   // a fresh empty slot
+    return 0;
+  }
   const std::vector<uint16_t>& list = ems.handle_pages[handle];
   if (logical >= list.size()) return 0x8A;
   int page = list[logical];
   if (ems.mapped[physical] == page) return 0;
-  void* r = mmap(slot(physical), ems_page_size, PROT_READ | PROT_WRITE,
-                 MAP_SHARED | MAP_FIXED, ems.fd, off_t(page) * ems_page_size);
-  if (r == MAP_FAILED) return 0x80;
+  if (!leave_slot(physical, true)) return 0x80;
+  int other = -1;
+  for (int s = 0; s < ems_frame_pages; s++)
+    if (ems.mapped[s] == page) other = s;
+  if (other >= 0) {
+    // One page in two slots is one memory: both show the memory file's page.
+    if (!ems.shared[other]) {
+      memcpy(stored(page), slot(other), ems_page_size);
+      if (!share_slot(other, page)) return 0x80;
+    }
+    return share_slot(physical, page) ? 0 : 0x80;
+  }
+  memcpy(slot(physical), stored(page), ems_page_size);
   ems.mapped[physical] = page;
   return 0;
 }
 
-// The pages go back to the pool emptied, and leave the frame, so that what a later
-// owner keeps there never shows through an old mapping.
+// The pages go back to the pool and leave the frame, so that what a later owner keeps
+// there never shows through an old mapping; they are emptied when next allocated.
 uint8_t ems_release(uint16_t handle) {
   if (!ems_installed()) return 0x80;
   if (!valid_handle(handle)) return 0x83;
   for (uint16_t page : ems.handle_pages[handle]) {
-    for (int s = 0; s < ems_frame_pages; s++)
-      if (ems.mapped[s] == page) unmap_slot(s);
-    fallocate(ems.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(page) * ems_page_size,
-              ems_page_size);
+    for (int s = 0; s < ems_frame_pages; s++) {
+      if (ems.mapped[s] != page) continue;
+      if (ems.shared[s]) {
+        unmap_slots(s, 1);
+      } else {
+        ems.mapped[s] = -1;
+        memset(slot(s), 0, ems_page_size);
+      }
+    }
     ems.page_used[page] = false;
+    ems.page_stale[page] = true;
   }
   ems.handle_pages[handle].clear();
   ems.handle_used[handle] = false;
@@ -158,6 +242,7 @@ uint8_t ems_release(uint16_t handle) {
 
 void ems_shutdown(void) {
   if (ems.frame) munmap(ems.frame, size_t(ems_page_size) * ems_frame_pages);
+  if (ems.store) munmap(ems.store, size_t(ems.total) * ems_page_size);
   if (ems.fd >= 0) close(ems.fd);
   ems = ems_state();
 }

@@ -61,7 +61,9 @@ void set_modes(void) {
   raw.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(tty, TCSADRAIN, &raw);
+  // At once, without waiting for output to drain: the output modes stay as they were,
+  // so what was written before is sent the same either way.
+  tcsetattr(tty, TCSANOW, &raw);
   modes_set = 1;
   if (flavour == key_flavour_linux) write_raw(enter_modes_linux, sizeof enter_modes_linux - 1);
   else write_raw(enter_modes, sizeof enter_modes - 1);
@@ -74,7 +76,9 @@ void restore_modes(void) {
   modes_set = 0;
   if (flavour == key_flavour_linux) write_raw(leave_modes_linux, sizeof leave_modes_linux - 1);
   else write_raw(leave_modes, sizeof leave_modes - 1);
-  tcsetattr(tty, TCSADRAIN, &saved_modes);
+  // The bytes written are the terminal's already (a program run next or the shell writes
+  // after them); only the input modes change, so nothing needs to drain first.
+  tcsetattr(tty, TCSANOW, &saved_modes);
 }
 
 // Measures the terminal: below 80 x 25 the screen cannot be shown, and a notice asks

@@ -1,6 +1,7 @@
 // Between the DOS pieces of the host layer (paths, attributes, handles, find, programs).
 // Nothing outside this folder includes it; tests may.
 #pragma once
+#include <sys/stat.h>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -42,8 +43,10 @@ int dos_drive_mapped(int drive);                // 0 = A
 int dos_drive_remote(int drive);                // listed in KAVIR_REMOTE_DRIVES
 std::string dos_drive_root(int drive);          // host directory of the root
 // Case-insensitive lookup of one name in a host directory: the matching entry's
-// name (an exact match wins, then the first in byte order), or empty.
-std::string dos_lookup(const std::string& host_dir, const std::string& name);
+// name (an exact match wins, then the first in byte order), or empty. entry, when
+// given, gets the found entry's own status (lstat).
+std::string dos_lookup(const std::string& host_dir, const std::string& name,
+                       struct stat* entry = nullptr);
 int dos_name_equal(const std::string& a, const std::string& b);
 // A name as find shows it: 1-8 characters, optionally '.' and 1-3 more, printable
 // ASCII without the characters DOS refuses, no spaces and no leading dot.

@@ -145,6 +145,53 @@ TEST_F(DosFiles, PathsResolveCaseInsensitivelyThroughDrives) {
   EXPECT_EQ(dos_open("Q:\\DATA.TXT", dos_open_read), -dos_err_invalid_drive);
 }
 
+// A name looked up and missed, then made by another program in another case, is found
+// by the next lookup: when the folder has long been unchanged (its listing is kept and
+// the new file changes its time), when it changed a moment ago (no listing is kept, even
+// should the new file leave the folder's time as it was), and on a remote drive.
+TEST_F(DosFiles, AFileMadeByAnotherProgramAfterALookupMissedItIsFound) {
+  struct folder_case { const char* name; bool old; bool time_kept; bool remote; };
+  const folder_case cases[] = {
+    {"Old", true, false, false},
+    {"Fresh", false, true, false},
+    {"Remote", true, true, true},
+  };
+  for (const folder_case& t : cases) {
+    std::string dir = c + "/" + t.name;
+    mkdir(dir.c_str(), 0777);
+    if (t.remote) {
+      setenv("KAVIR_DRIVE_R", dir.c_str(), 1);
+      setenv("KAVIR_REMOTE_DRIVES", "R", 1);
+      files_init();
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (t.old) {
+      clock_gettime(CLOCK_REALTIME, &times[1]);
+      times[1].tv_sec -= 60;
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+    struct stat before;
+    ASSERT_EQ(stat(dir.c_str(), &before), 0);
+    std::string dos = t.remote ? std::string("R:\\NEW.TXT") : "C:\\" + std::string(t.name) + "\\NEW.TXT";
+    std::string host;
+    ASSERT_EQ(dos_host_path(dos.c_str(), &host), 0);
+    EXPECT_EQ(host, dir + "/NEW.TXT") << t.name;   // missing: the name as given
+    write_host(dir + "/new.txt", "made elsewhere");
+    if (t.time_kept) {
+      struct timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), same, 0), 0);
+    }
+    ASSERT_EQ(dos_host_path(dos.c_str(), &host), 0);
+    EXPECT_EQ(host, dir + "/new.txt") << t.name;
+    int h = int(dos_open(dos.c_str(), dos_open_read));
+    EXPECT_GE(h, 0) << t.name;
+    if (h >= 0) dos_close(h);
+    // Removed by the other program, it is missing again.
+    ASSERT_EQ(unlink((dir + "/new.txt").c_str()), 0);
+    EXPECT_EQ(dos_open(dos.c_str(), dos_open_read), -dos_err_file_not_found) << t.name;
+  }
+}
+
 TEST_F(DosFiles, CurrentDriveAndDirectories) {
   mkdir((c + "/Reports").c_str(), 0777);
   mkdir((c + "/Reports/2000").c_str(), 0777);

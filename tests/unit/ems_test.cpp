@@ -92,10 +92,24 @@ TEST(Ems, DataStaysInItsLogicalPageAcrossRemaps) {
   EXPECT_EQ(f[ems_page_size - 1], 'A');
   EXPECT_EQ(f[ems_page_size], 'B');
   EXPECT_EQ(f[3 * ems_page_size + 100], 'C');
-  // One logical page in two slots is one memory.
+  // One logical page in two slots is one memory, holding what was written before.
+  f[9] = '#';
   ASSERT_EQ(ems_map(h, 2, 0), 0);
+  EXPECT_EQ(f[2 * ems_page_size + 9], '#');
   f[2 * ems_page_size + 7] = '!';
   EXPECT_EQ(f[7], '!');
+  // What was written through either slot stays in the page once both hold others.
+  ASSERT_EQ(ems_map(h, 2, 1), 0);
+  ASSERT_EQ(ems_map(other, 0, 0), 0);
+  EXPECT_EQ(f[2 * ems_page_size], 'B');
+  EXPECT_EQ(f[0], 'z');
+  ASSERT_EQ(ems_map(h, 1, 0), 0);
+  EXPECT_EQ(f[ems_page_size + 7], '!');
+  EXPECT_EQ(f[ems_page_size + 8], 'A');
+  ASSERT_EQ(ems_map(h, 0, 0), 0);   // back in two slots, from the page's last contents
+  EXPECT_EQ(f[7], '!');
+  ASSERT_EQ(ems_map(h, 1, 1), 0);
+  ASSERT_EQ(ems_map(h, 2, 0xFFFF), 0);
   // A slot left without a page is still memory.
   ASSERT_EQ(ems_map(h, 3, 0xFFFF), 0);
   f[3 * ems_page_size] = 1;
