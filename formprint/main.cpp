@@ -418,13 +418,15 @@ int main(int argc, char** argv) {
   reset_print_state(&st, &pr);
   // Every service of the interpreter, the tokens and the page images, wired here alone.
   install_page_image();
+  page_services = report_page_services;
+  token_services.field_text = report_screen_text;
   install_printer_services();
   install_menu_services(exit_for_program);
   // formprint saves the report only for the print queue: it keeps formedit's position.
   set_report_position_hooks(nullptr, keep_read_position);
   pak_services.exec_program = dos_exec;
   pak_services.exec_shell = dos_exec_shell;
-  stop_if_unwired();
+  check_print_services();
   choose_video_segment();
   set_exit_cleanup(clean_up);
   plat_set_hangup_handler(hang_up);

@@ -148,12 +148,14 @@ int main(int argc, char** argv) {
   plat_init();
   reset_print_state(&st, &pr);
   install_page_image();
+  page_services = report_page_services;
+  token_services.field_text = report_screen_text;
   install_printer_services();
   install_menu_services(no_program);
   // Printer commands may be S, W or Z lines: they run programs as formprint's do.
   pak_services.exec_program = dos_exec;
   pak_services.exec_shell = dos_exec_shell;
-  stop_if_unwired();
+  check_print_services();
   choose_video_segment();
   find_session_block(FORMEDIT_ID);
   install_critical_box();

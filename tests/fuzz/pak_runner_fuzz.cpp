@@ -203,8 +203,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                              stop_key, printer_class, output_kind, feed_number, left_margin,
                              printer_command, refresh_status, save_report, record_program_exit,
                              form_page, exec_program, exec_shell};
-  if (pak_service_unwired(pak_services)) abort();
   token_services = TokenServices{field_text, write_page, default_device, config_string, addenda_page};
+  char empty[80];
+  const ServiceGroup groups[] = {service_group("pak_services", pak_services, pak_service_slots),
+                                 service_group("token_services", token_services, token_service_slots)};
+  if (first_empty_slot(groups, 2, empty, sizeof empty)) abort();
   pak_output_kind_names = pak_feed_names = 2;
   return 0;
 }
