@@ -97,6 +97,10 @@ const char help_text[] =
 // Every service slot of formedit, filled here alone and checked at once: a slot left
 // empty stops the program with its name before anything else happens.
 void wire_services(void) {
+  exit_services.cleanup = clean_up;
+  form_mark_services.emergency_save = emergency_save;
+  report_position_services = {restore_report_position, current_report_position};
+  form_file_services.ensure_screens = ensure_screens;
   text_editor_hooks = TextEditorHooks{
       .document_keys = document_keys,
       .document_active = document_sequence_active,
@@ -127,6 +131,11 @@ void wire_services(void) {
   field_hooks = FieldHookTables{page_leave_hooks, page_enter_hooks};
   page_drawn_hooks = page_drawn_table;
   const ServiceGroup groups[] = {
+      service_group("exit_services", exit_services, exit_service_slots),
+      service_group("form_mark_services", form_mark_services, form_mark_service_slots),
+      service_group("report_position_services", report_position_services,
+                    report_position_service_slots),
+      service_group("form_file_services", form_file_services, form_file_service_slots),
       service_group("text_editor_hooks", text_editor_hooks, text_editor_hook_slots),
       service_group("page_editor_commands", page_editor_commands, page_editor_command_slots),
       service_group("walk_commands", walk_commands, walk_command_slots),
@@ -144,9 +153,6 @@ int main(int argc, char** argv) {
   // ignores them).
   install_print_screen_hook();
   plat_set_hangup_handler(hang_up);
-  set_emergency_save(emergency_save);
-  set_exit_cleanup(clean_up);
-  set_report_position_hooks(restore_report_position, current_report_position);
 
   // Video memory of a colour or monochrome adapter.
   choose_video_segment();

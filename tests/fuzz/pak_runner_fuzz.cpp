@@ -247,14 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   answer = options[3] >> 2;
   clear_keys();
   memset(video_memory, 0, sizeof video_memory);   // no message of an earlier run
-  set_exit_cleanup(on_exit);
+  exit_services.cleanup = on_exit;
   int which = options[1] & 7 ? options[1] & 7 : -2;
 
   try {
     run_pak("C:\\T.PAK", which, options[0] >> 5 & 1, 22, 2);
   } catch (const run_ended&) {
   }
-  set_exit_cleanup(nullptr);
+  exit_services.cleanup = nullptr;
   if (steps > budget + 1) fail("more steps than the stop key allowed");
   if (memcmp(loaded, pak_blocks, sizeof loaded) != 0) fail("stored commands changed by the run");
   if (window_depth() != -1) fail("window stack not empty");

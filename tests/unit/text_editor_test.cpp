@@ -183,7 +183,7 @@ TEST_F(TextEditorTest, TooLargeAreaAndTooLongValueStopTheProgram) {
   const TextArea eleven_lines{1045, 2, 28, 84, 36, 4, 16, 96, 48};
   EXPECT_EXIT(
       {
-        set_exit_cleanup(show_message_row);
+        exit_services.cleanup = show_message_row;
         push_key(key_enter);   // "Hit RETURN when ready"
         screen_convert(&eleven_lines);
       },
@@ -191,7 +191,7 @@ TEST_F(TextEditorTest, TooLargeAreaAndTooLongValueStopTheProgram) {
   const std::string too_long(999, 'a');
   EXPECT_EXIT(
       {
-        set_exit_cleanup(show_message_row);
+        exit_services.cleanup = show_message_row;
         push_key(key_enter);
         screen_convert(&explanation);
         init_text(too_long.c_str());
