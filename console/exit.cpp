@@ -18,9 +18,13 @@ void exit_with_message(int code, const char* text) {
       }
     }
   }
-  // A clean-up that itself stops (a failing save) must not come back here for ever.
+  // A clean-up that itself stops (a failing save) must not come back here for ever; one
+  // that leaves by an exception (the fuzz targets end a run so) may run again next time.
   static int cleaning_up = 0;
   if (!cleaning_up) {
+    struct Done {
+      ~Done() { cleaning_up = 0; }
+    } done;
     cleaning_up = 1;
     exit_services.cleanup();
   }
