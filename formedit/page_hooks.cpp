@@ -347,12 +347,8 @@ void grid_entry_shortcuts(int field, TextArea* area) {
   ensure_page_screens();
 }
 
-namespace {
-
 // ---------------------------------------------------------------------------------------
 // Grid commands
-
-}  // namespace
 
 void grid_swap_key(int key) {
   int g = current_grid();
