@@ -4,11 +4,7 @@
 #include "console/screen.h"
 #include "platform/platform.h"
 
-namespace {
-void (*exit_cleanup)(void) = nullptr;
-}
-
-void set_exit_cleanup(void (*cleanup)(void)) { exit_cleanup = cleanup; }
+ExitServices exit_services = {};
 
 void exit_with_message(int code, const char* text) {
   // Each row is blanked first: a shorter text must not end in what was there before.
@@ -22,10 +18,16 @@ void exit_with_message(int code, const char* text) {
       }
     }
   }
-  // A clean-up that itself stops (a failing save) must not come back here for ever.
-  void (*cleanup)(void) = exit_cleanup;
-  exit_cleanup = nullptr;
-  if (cleanup) cleanup();
+  // A clean-up that itself stops (a failing save) must not come back here for ever; one
+  // that leaves by an exception (the fuzz targets end a run so) may run again next time.
+  static int cleaning_up = 0;
+  if (!cleaning_up) {
+    struct Done {
+      ~Done() { cleaning_up = 0; }
+    } done;
+    cleaning_up = 1;
+    exit_services.cleanup();
+  }
   remove_print_screen_hook();
   set_cursor_shape(6, 7);
   plat_exit(code);

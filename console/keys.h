@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/services.h"
+
 enum key_code : uint16_t {
   key_backspace = 8, key_tab = 9, key_enter = 13, key_esc = 27,
   // Ctrl-A..Ctrl-Z arrive as 1-26 (Ctrl-H, Ctrl-I and Ctrl-M are Backspace, Tab and Enter).
@@ -56,13 +58,25 @@ void show_status(const char* text);
 // ready" at row 24, waiting for Enter), runs the program's clean-up, resets the cursor
 // shape and ends the process with the code. Never returns.
 [[noreturn]] void exit_with_message(int code, const char* text);
-// The program's clean-up for exit_with_message (swap files, work buffers, memory).
-void set_exit_cleanup(void (*cleanup)(void));
+// What every program that stops through exit_with_message gives it, wired at start-up.
+struct ExitServices {
+  void (*cleanup)(void);   // the program's swap files, work buffers, memory
+};
+extern ExitServices exit_services;
+inline constexpr ServiceSlot exit_service_slots[] = {SERVICE_SLOT(ExitServices, cleanup)};
+static_assert(slots_cover<ExitServices>(exit_service_slots));
 
-// Set while a report is being edited: an allocation failure then saves it first.
+// Set while a report is being edited (formedit alone sets it): an allocation failure
+// then saves it first.
 extern int in_form_mark;
-// The report save that alloc_or_die and the hang-up path run while in_form_mark is set.
-void set_emergency_save(void (*save)(void));
+// What the program that sets in_form_mark gives alloc_or_die and the hang-up path.
+struct FormMarkServices {
+  void (*emergency_save)(void);   // the report save, run once while in_form_mark is set
+};
+extern FormMarkServices form_mark_services;
+inline constexpr ServiceSlot form_mark_service_slots[] = {
+    SERVICE_SLOT(FormMarkServices, emergency_save)};
+static_assert(slots_cover<FormMarkServices>(form_mark_service_slots));
 
 void* alloc_or_die(size_t size);
 int free_and_clear(void** pointer);

@@ -9,16 +9,12 @@
 
 int in_form_mark = 0;
 
-namespace {
-void (*emergency_save)(void) = nullptr;
-}
-
-void set_emergency_save(void (*save)(void)) { emergency_save = save; }
+FormMarkServices form_mark_services = {};
 
 void run_emergency_save(void) {
-  if (!in_form_mark || emergency_save == nullptr) return;
+  if (!in_form_mark) return;
   in_form_mark = 0;
-  emergency_save();
+  form_mark_services.emergency_save();
 }
 
 void* alloc_or_die(size_t size) {

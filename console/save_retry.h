@@ -10,7 +10,7 @@
 int save_report_with_retry(int (*save_report)(const char* path, int final), const char* path,
                            int final, int (*save_addenda)(char* failed_path));
 
-// Runs the emergency save registered with set_emergency_save when the in-form mark is set,
+// Runs form_mark_services.emergency_save when the in-form mark is set,
 // clearing the mark first, so that a failure inside the save cannot start it again.
 // Used by alloc_or_die and by the hang-up handler.
 void run_emergency_save(void);

@@ -12,10 +12,9 @@
 #include "platform/dos_files.h"
 
 char release_version[16] = "1.63.??";
+FormFileServices form_file_services = {};
 
 namespace {
-
-void (*ensure_screens_hook)(const uint8_t* needed) = nullptr;
 
 int keyword_type(const char* word) {
   struct Keyword { const char* name; uint8_t type; };
@@ -73,10 +72,6 @@ void apply_line(char* line, CustomFieldSpec* f) {
 }
 
 }  // namespace
-
-void set_ensure_screens_hook(void (*ensure_screens)(const uint8_t* needed)) {
-  ensure_screens_hook = ensure_screens;
-}
 
 int read_text_line(const uint8_t* data, size_t size, size_t* pos, int max, char* out) {
   out[0] = 0;
@@ -137,7 +132,7 @@ void read_version_file(void) {
 
 void load_form_file(void) {
   static const uint8_t needed[] = {scr_custom + 1, 0};
-  if (ensure_screens_hook) ensure_screens_hook(needed);
+  form_file_services.ensure_screens(needed);
   const char* name = file_exists("2000.FRM")     ? "2000.FRM"
                      : file_exists("CUSTOM.FRM") ? "CUSTOM.FRM"
                                                  : nullptr;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/services.h"
+
 // Shown as "\nRelease version: %s" by the technical-data screen and by formprint.
 extern char release_version[16];
 constexpr const char release_version_default[] = "1.63.??";
@@ -19,9 +21,14 @@ void read_version_file(void);
 void load_form_file(void);
 
 // The screen-residency code owns ensure_screens (a zero-terminated list of screen numbers
-// + 1). It registers it here, so that this file does not depend on it; until it does,
-// load_form_file changes the field table without loading the screen first.
-void set_ensure_screens_hook(void (*ensure_screens)(const uint8_t* needed));
+// + 1); the program wires it here at start-up, so that this file does not depend on it.
+struct FormFileServices {
+  void (*ensure_screens)(const uint8_t* needed);
+};
+extern FormFileServices form_file_services;
+inline constexpr ServiceSlot form_file_service_slots[] = {
+    SERVICE_SLOT(FormFileServices, ensure_screens)};
+static_assert(slots_cover<FormFileServices>(form_file_service_slots));
 
 // --- The file formats, as pure functions over a file's bytes ---------------------------
 

@@ -29,10 +29,9 @@ const ConversionRow report_conversion_table[] = {
 };
 const ConversionRow addendum_conversion_table[] = {{1, 0, 1}, {1, 16, 3}, {0, 0, 0}};
 
-namespace {
+ReportPositionServices report_position_services = {};
 
-void (*restore_position)(const ReportPosition&) = nullptr;
-void (*current_position)(ReportPosition*) = nullptr;
+namespace {
 
 // Whether each swap file went into TEMP (else it lies beside the report).
 char screen_swap_in_temp = 0, addendum_swap_in_temp = 0;
@@ -211,7 +210,7 @@ void build_header(ReportHeader* h) {
   h->version = report_version;
   memcpy(h->person, person_numbers, sizeof h->person);
   ReportPosition now = {0, 0, 0};
-  if (current_position) current_position(&now);
+  report_position_services.current(&now);
   h->menu = now.menu;
   h->section = now.section;
   h->page = now.page;
@@ -574,12 +573,6 @@ void build_temp_path(char* out, const char* path) {
   }
 }
 
-void set_report_position_hooks(void (*restore)(const ReportPosition&),
-                               void (*current)(ReportPosition*)) {
-  restore_position = restore;
-  current_position = current;
-}
-
 // ---------------------------------------------------------------------------------------
 // Conversion lists
 
@@ -652,8 +645,8 @@ int open_report(const char* path) {
   if (!not_read) {
     if (check_byte_of(report_check_sum) != loaded_header.check) return 1;
     memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
-    if (restore_position)
-      restore_position(ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page});
+    report_position_services.restore(
+        ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page});
     return 1;
   }
   if (loaded_header.version != report_version &&
@@ -711,7 +704,6 @@ void stop_report_in_use(void) {
 
 void init_work_files(int check) {
   init_work_buffers();
-  set_ensure_screens_hook(ensure_screens);
   for (int a = 0; addendum_sections[a].identity; a++) {
     addendum_sections[a].first_line = -1;
     addendum_sections[a].resident = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/services.h"
 #include "engine/addenda.h"
 #include "engine/screens.h"
 
@@ -76,16 +77,21 @@ extern uint8_t report_check_sum;       // of the value bytes read by the last re
 extern char print_stateline[75];       // written into the next save's header
 extern int report_open;                // set once open_report has read or set up a report
 
-// The saved editing position. The page walk owns it: formedit registers a restorer
-// (called by open_report when the check byte matched) and the source that save_report
-// writes (unset: zeros).
+// The saved editing position. The program owns it: it wires the restorer (called by
+// open_report when the check byte matched) and the source that save_report writes.
 struct ReportPosition {
   uint8_t menu;
   uint8_t section;
   uint8_t page;
 };
-void set_report_position_hooks(void (*restore)(const ReportPosition& saved),
-                               void (*current)(ReportPosition* now));
+struct ReportPositionServices {
+  void (*restore)(const ReportPosition& saved);
+  void (*current)(ReportPosition* now);
+};
+extern ReportPositionServices report_position_services;
+inline constexpr ServiceSlot report_position_service_slots[] = {
+    SERVICE_SLOT(ReportPositionServices, restore), SERVICE_SLOT(ReportPositionServices, current)};
+static_assert(slots_cover<ReportPositionServices>(report_position_service_slots));
 
 // A conversion table: rows {version, index, count} ending with version 0.
 struct ConversionRow {

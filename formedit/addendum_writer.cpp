@@ -1339,23 +1339,23 @@ int current_field_section(void) {
   return section_of_identity(id);
 }
 
-void on_field_alt_a(void) {
+int last_chosen = 0;
+
+}  // namespace
+
+void open_current_field_addendum(void) {
   int s = current_field_section();
   if (s >= 0) open_field_addendum(s, 1, -1);
 }
 
-void on_field_overflow(void) {
+void take_field_overflow(void) {
   int s = current_field_section();
   if (s < 0) return;
   make_addenda_resident(s);
   if (section_is_empty(s)) open_field_addendum(s, 1, -1);
 }
 
-int linked(const char* identity) { return section_of_identity(identity) >= 0; }
-
-int last_chosen = 0;
-
-}  // namespace
+int addendum_linked(const char* identity) { return section_of_identity(identity) >= 0; }
 
 int section_of_identity(const char* identity) {
   for (int a = 0; a < addendum_section_count && addendum_sections[a].identity; a++)
@@ -1498,11 +1498,4 @@ void addendum_sections_list(void) {
       keep_reference(page_fields[field], chosen, reference);
     }
   }
-}
-
-void register_addendum_writer(void) {
-  text_field_addendum = on_field_alt_a;
-  text_field_overflow = on_field_overflow;
-  page_editor_commands.addendum_linked = linked;
-  walk_commands.addendum_sections = addendum_sections_list;
 }

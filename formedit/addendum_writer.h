@@ -82,5 +82,10 @@ void edit_addendum(int section, int first_shown, int cursor_line, int cursor_col
 void addendum_sections_list(void);
 // The section linked to a field identity ("AA-1-6"), -1 when none.
 int section_of_identity(const char* identity);
-// Hooks for the text editor, the page editor and the section menu.
-void register_addendum_writer(void);
+// The text editor's Alt-A in a field: the field's addendum, when the field is linked.
+void open_current_field_addendum(void);
+// The text editor's overflow past a field's area (auto-addendum on): the field's
+// addendum takes it when the field is linked and its addendum is empty.
+void take_field_overflow(void);
+// The page editor's status row: 1 when the field identity is linked to an addendum.
+int addendum_linked(const char* identity);

@@ -1203,12 +1203,3 @@ void release_document_locks(const char*) {
   release_document_lock();
   release_scrap_lock();
 }
-
-void register_document_commands(void) {
-  text_document_keys = document_keys;
-  text_document_active = document_sequence_active;
-  text_document_recalling = document_recalling;
-  page_editor_commands.store_documents = store_documents;
-  page_editor_commands.release_document_locks = release_document_locks;
-  walk_commands.clear_document_recall = clear_document_recall;
-}

@@ -7,7 +7,7 @@
 
 #include "engine/form_tables.h"
 
-// The text editor's hooks (text_document_keys and friends). Returns a
+// The text editor's document hooks (text_editor_hooks.document_keys and the next two). Returns a
 // document_key_result: keep editing, recall (the editor hands F6 to the page editor),
 // save, continue the sequence, cancel.
 int document_keys(uint16_t key);
@@ -54,6 +54,3 @@ int find_document(const char* path, const char* find, int after, int count);
 
 // The number last recalled into the fields "AA-1-3", "AA-1-11" and "AQ-1-1" (0 none).
 extern int last_recalled_document[3];
-
-// Puts the hooks of the text editor and the page editor in place.
-void register_document_commands(void);

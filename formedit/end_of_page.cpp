@@ -68,7 +68,7 @@ int end_of_page_prompt(int* key, int menu_letter_mode) {
         return -1;
       case key_pgup:
       case key_pgdn:
-        if (walk_commands.grid_page_key) walk_commands.grid_page_key(a);
+        walk_commands.grid_page_key(a);
         *key = a;
         return -1;
       case key_shift_f1:
@@ -79,8 +79,7 @@ int end_of_page_prompt(int* key, int menu_letter_mode) {
         break;
     }
     if (is_ctrl_f_grid_key(a)) {
-      if (walk.grid_column && page_editor_commands.grid_jump_key &&
-          page_editor_commands.grid_jump_key(a)) {
+      if (walk.grid_column && page_editor_commands.grid_jump_key(a)) {
         *key = get_key();
         return -1;
       }
@@ -246,7 +245,7 @@ int comparables_in_page(int index, int key) {
   if (!walk.grid_column || walk.letter != 'B' || walk.current_section < 'A' ||
       walk.current_section > 'D')
     return index;
-  if (walk_commands.clear_document_recall) walk_commands.clear_document_recall();
+  walk_commands.clear_document_recall();
   if (!session->comparables_as_child) return -1;
   if (!confirm_market_grid(key)) {
     walk.save_on_exit = 1;
@@ -273,7 +272,7 @@ int comparables_in_page(int index, int key) {
 
 int listing_in_page(int index) {
   if (!walk.grid_column) return index;
-  if (walk_commands.clear_document_recall) walk_commands.clear_document_recall();
+  walk_commands.clear_document_recall();
   walk.save_on_exit = 1;
   return -1;
 }

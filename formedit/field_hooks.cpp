@@ -4,12 +4,10 @@
 #include "engine/report_file.h"
 #include "formedit/walk.h"
 
+const FieldHookEntry no_field_hooks[] = {field_hooks_end};
+FieldHookTables field_hooks = {no_field_hooks, no_field_hooks};
+
 namespace {
-
-const FieldHookEntry empty_table[] = {field_hooks_end};
-
-const FieldHookEntry* leave_table = empty_table;
-const FieldHookEntry* enter_table = empty_table;
 
 int entry_matches(const FieldHookEntry& e, char letter, int field) {
   return e.menu_letter == letter && e.section_key == walk.current_section &&
@@ -33,13 +31,5 @@ int run_table(const FieldHookEntry* table, int next, int key, int match_current)
 
 }  // namespace
 
-void register_field_hooks(const FieldHookEntry* leave, const FieldHookEntry* enter) {
-  leave_table = leave ? leave : empty_table;
-  enter_table = enter ? enter : empty_table;
-}
-
-const FieldHookEntry* leave_hook_table(void) { return leave_table; }
-const FieldHookEntry* enter_hook_table(void) { return enter_table; }
-
-int run_leave_hooks(int next, int key) { return run_table(leave_table, next, key, 1); }
-int run_enter_hooks(int next, int key) { return run_table(enter_table, next, key, 0); }
+int run_leave_hooks(int next, int key) { return run_table(field_hooks.leave, next, key, 1); }
+int run_enter_hooks(int next, int key) { return run_table(field_hooks.enter, next, key, 0); }

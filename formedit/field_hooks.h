@@ -1,6 +1,6 @@
 // Field hooks: page-specific behaviour attached to fields, run by the page field editor
 // when the cursor is about to enter a field and when it leaves one. The editor knows
-// nothing about individual pages; the page calculations register their tables here.
+// nothing about individual pages; the page calculations' tables are handed over here.
 #pragma once
 #include <cstdint>
 
@@ -32,11 +32,14 @@ struct FieldHookEntry {
 inline constexpr FieldHookEntry field_hooks_end = {0, 0, 0, 0, 0, nullptr};
 
 // The tables in force: leave hooks match the field being left, enter hooks the field
-// about to be entered. Both are empty until the page calculations register theirs; a
-// null table stands for an empty one. The tables are constant and outlive the program.
-void register_field_hooks(const FieldHookEntry* leave, const FieldHookEntry* enter);
-const FieldHookEntry* leave_hook_table(void);
-const FieldHookEntry* enter_hook_table(void);
+// about to be entered. Both are empty until the wiring at start-up hands over the page
+// calculations' tables, which are constant and outlive the program.
+struct FieldHookTables {
+  const FieldHookEntry* leave;
+  const FieldHookEntry* enter;
+};
+extern FieldHookTables field_hooks;
+extern const FieldHookEntry no_field_hooks[];   // an empty table
 
 // Runs, in table order, every leave entry of the current page (menu letter, section key,
 // page number of the walk) whose range holds the current field, passing each the result

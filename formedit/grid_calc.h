@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "engine/form_tables.h"
+#include "formedit/field_hooks.h"
+#include "formedit/walk.h"
 
 // --- Pure arithmetic --------------------------------------------------------------------
 
@@ -89,5 +91,13 @@ int grid_options_changed_mf(int next, int key);
 void grid_page_drawn_sf(int page_number, char section_key);
 void grid_page_drawn_mf(int page_number, char section_key);
 
-// The page hooks' tables and the grid commands, registered once at start-up.
-void register_page_hooks(void);
+// The page hooks' tables and the grid commands, handed to the page editor and the walk
+// at start-up.
+extern const FieldHookEntry* const page_leave_hooks;
+extern const FieldHookEntry* const page_enter_hooks;
+extern const PageHookEntry* const page_drawn_table;
+void grid_entry_shortcuts(int field, TextArea* area);   // before Enter on a grid page
+void grid_swap_key(int key);                            // Alt-1 ... Alt-6
+int grid_jump_key(int key);                             // Ctrl-F1 ... Ctrl-F6: key or 0
+void grid_zap_column(void);                             // Alt-Z, after the confirmation
+void grid_page_key(int key);                            // PgUp, PgDn at the end-of-page prompt

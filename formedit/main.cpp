@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/save_retry.h"
 #include "console/screen.h"
+#include "console/services.h"
 #include "console/session_block.h"
 #include "console/strings.h"
 #include "engine/form_files.h"
@@ -16,6 +17,7 @@
 #include "formedit/calculator.h"
 #include "formedit/extract.h"
 #include "formedit/document_commands.h"
+#include "formedit/field_hooks.h"
 #include "formedit/formedit.h"
 #include "formedit/grid_calc.h"
 #include "formedit/grid_options.h"
@@ -92,40 +94,74 @@ const char help_text[] =
     "be read back, 3 key script used up, 8 memory exhausted, 255 access denied or no\n"
     "disk space for the work files.\n";
 
+// Every service slot of formedit, filled here alone and checked at once: a slot left
+// empty stops the program with its name before anything else happens.
+void wire_services(void) {
+  exit_services.cleanup = clean_up;
+  form_mark_services.emergency_save = emergency_save;
+  report_position_services = {restore_report_position, current_report_position};
+  form_file_services.ensure_screens = ensure_screens;
+  text_editor_hooks = TextEditorHooks{
+      .document_keys = document_keys,
+      .document_active = document_sequence_active,
+      .document_recalling = document_recalling,
+      .field_addendum = open_current_field_addendum,
+      .field_overflow = take_field_overflow,
+      .help_topic = current_help_topic,
+  };
+  page_editor_commands = PageEditorCommands{
+      .grid_entry_shortcuts = grid_entry_shortcuts,
+      .grid_swap_key = grid_swap_key,
+      .grid_jump_key = grid_jump_key,
+      .options = grid_options_dialog,
+      .extract_comparable = extract_comparable,
+      .extract_section = extract_section,
+      .store_documents = store_documents,
+      .calculator = calculator,
+      .addendum_linked = addendum_linked,
+      .release_document_locks = release_document_locks,
+  };
+  walk_commands = WalkCommands{
+      .grid_zap_column = grid_zap_column,
+      .grid_page_key = grid_page_key,
+      .addendum_sections = addendum_sections_list,
+      .sketch_menu = sketch_menu,
+      .clear_document_recall = clear_document_recall,
+  };
+  field_hooks = FieldHookTables{page_leave_hooks, page_enter_hooks};
+  page_drawn_hooks = page_drawn_table;
+  const ServiceGroup groups[] = {
+      service_group("exit_services", exit_services, exit_service_slots),
+      service_group("form_mark_services", form_mark_services, form_mark_service_slots),
+      service_group("report_position_services", report_position_services,
+                    report_position_service_slots),
+      service_group("form_file_services", form_file_services, form_file_service_slots),
+      service_group("text_editor_hooks", text_editor_hooks, text_editor_hook_slots),
+      service_group("page_editor_commands", page_editor_commands, page_editor_command_slots),
+      service_group("walk_commands", walk_commands, walk_command_slots),
+  };
+  stop_if_unwired(groups);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (answer_program_info(argc, argv, "formedit", help_text)) return 0;
-  // 1. Hooks: print screen, Ctrl-C and Ctrl-Break harmless (the platform ignores them).
   plat_init();
+  wire_services();
+  // Print screen is served by get_key; Ctrl-C and Ctrl-Break are harmless (the platform
+  // ignores them).
   install_print_screen_hook();
   plat_set_hangup_handler(hang_up);
-  set_emergency_save(emergency_save);
-  set_exit_cleanup(clean_up);
-  set_report_position_hooks(restore_report_position, current_report_position);
-  register_page_hooks();
-  page_editor_commands.calculator = calculator;
-  register_addendum_writer();
-  register_document_commands();
-  page_editor_commands.options = grid_options_dialog;
-  page_editor_commands.extract_comparable = extract_comparable;
-  page_editor_commands.extract_section = extract_section;
-  register_sketch_menu();
-  // A command no part registered is a build fault: it stops the program at once, named.
-  if (const char* missing = missing_walk_command()) {
-    char text[64];
-    snprintf(text, sizeof text, "%s()", missing);
-    exit_with_message(1, text);
-  }
 
-  // 2. Video memory of a colour or monochrome adapter.
+  // Video memory of a colour or monochrome adapter.
   choose_video_segment();
 
-  // 3-4. The launcher's area, the program id and the user's rights.
+  // The launcher's area, the program id and the user's rights.
   find_session_block(FORMEDIT_ID);
   if ((session->UserRights & 0x05) == 0) exit_with_message(255, "Access Denied");
 
-  // 5. The report name.
+  // The report name.
   const char* name = argc > 1 ? argv[1] : "";
   snprintf(report_file_name, sizeof report_file_name, "%s", name);
   create_report = argc > 2 && strcasecmp(argv[2], "create") == 0;
@@ -168,10 +204,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  // 6. Work buffers, expanded memory, addendum line pool, swap files, disk space.
+  // Work buffers, expanded memory, addendum line pool, swap files, disk space.
   init_work_files(1);
 
-  // 7. Menu A, no saved position, the automatic-save countdown, save on exit.
+  // Menu A, no saved position, the automatic-save countdown, save on exit.
   select_menu(0);
   walk.resume_section = 0;
   walk.resume_page = 0;
@@ -180,10 +216,10 @@ int main(int argc, char** argv) {
   walk.save_on_exit = 1;
   walk.position_restored = 0;
 
-  // 8. Nothing to edit.
+  // Nothing to edit.
   if (argc < 2) exit_with_message(0, "Loading Previous Program...");
 
-  // 9-12. The form file, then the report.
+  // The form file, then the report.
   load_form_file();
   put_text(12, 22, "Loading Report - Please Wait...(   )", 9);
   char path[80];
@@ -198,7 +234,7 @@ int main(int argc, char** argv) {
     show_status(text);
   }
 
-  // 13. Where to start.
+  // Where to start.
   uint16_t first_key;
   if (existing && !create_report) {
     first_key = key_enter;
@@ -208,11 +244,11 @@ int main(int argc, char** argv) {
     first_key = first_section_key();
   }
 
-  // 14. Addenda: the defaults first, then the report's own; a created report keeps a copy.
+  // Addenda: the defaults first, then the report's own; a created report keeps a copy.
   load_addenda(0, -1, nullptr);
   if (create_report && defaults_addenda_exist()) save_addenda();
 
-  // 15. A section key starts at that section's first page; anything else resumes.
+  // A section key starts at that section's first page; anything else resumes.
   if (is_section_key(first_key)) {
     walk.resume_section = 0;
     walk.resume_page = 0;
@@ -221,7 +257,7 @@ int main(int argc, char** argv) {
     walk.position_restored = 1;
   }
 
-  // 16-17.
+  // The scratch buffers empty, then the walk and the menus until the user leaves.
   reset_buf();
   run_top_level(first_key);
 }

@@ -21,6 +21,10 @@ FieldDef* page_fields;
 TextArea* page_areas;
 PageEditorCommands page_editor_commands;
 
+// The form gives none of its fields a help topic of its own: help opens at the file's
+// first page.
+int current_help_topic(void) { return 0; }
+
 const char check_key_sets[check_key_set_count][16] = {
     "YNyn", "12", "123", "1234", "12345", "123456", "1234567", "12345678", "123456789",
     "12N", "1234N", "1234NUP", " 0123456789A", "12",
@@ -259,7 +263,6 @@ int box_edit_group(int a, int key, int n) {
 
 // The document and scrap locks of the field being left, when its index changes.
 void release_locks(int left_field) {
-  if (page_editor_commands.release_document_locks == nullptr) return;
   char id[16];
   format_field_identity(id, left_field);
   page_editor_commands.release_document_locks(id);
@@ -278,7 +281,7 @@ void take_entry_copies(int index) {
 void show_status_label(int index, int menu_mode) {
   char id[16];
   format_field_identity(id, index);
-  if (page_editor_commands.addendum_linked && page_editor_commands.addendum_linked(id))
+  if (page_editor_commands.addendum_linked(id))
     put_text(24, 73, "ADDEND ", 1);
   else
     put_text(24, 73, field_type_label(field_type(page_fields[index])), 1);
@@ -407,7 +410,7 @@ int box_edit(int a, int key, int n) {
     return a;
   }
   if (key == key_alt_h) {
-    show_screen_pages("FORM.HLP", on_grid_page() ? 2 : text_help_topic ? text_help_topic() : 0);
+    show_screen_pages("FORM.HLP", on_grid_page() ? 2 : text_editor_hooks.help_topic());
     return a;
   }
   if (is_forward_key(key)) return a;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "console/services.h"
 #include "engine/form_tables.h"
 
 // Returns the key that ended the page, or page_left_backward when the user moved up out
@@ -61,8 +62,7 @@ int right_align_text(char* text, int width);
 // where the cursor goes (the same field, or the field after it or after the group).
 int box_edit(int index, int key, int n);
 
-// Commands of other parts that the editor calls. Each is null until its part is built;
-// a null command behaves as a key without meaning (the field is entered again).
+// Commands of other parts that the editor calls, wired once at start-up.
 struct PageEditorCommands {
   void (*grid_entry_shortcuts)(int field, TextArea* area);   // before Enter on a grid
   void (*grid_swap_key)(int key);                            // Alt-1 ... Alt-6 on a grid
@@ -78,3 +78,20 @@ struct PageEditorCommands {
   void (*release_document_locks)(const char* identity);
 };
 extern PageEditorCommands page_editor_commands;
+inline constexpr ServiceSlot page_editor_command_slots[] = {
+    SERVICE_SLOT(PageEditorCommands, grid_entry_shortcuts),
+    SERVICE_SLOT(PageEditorCommands, grid_swap_key),
+    SERVICE_SLOT(PageEditorCommands, grid_jump_key),
+    SERVICE_SLOT(PageEditorCommands, options),
+    SERVICE_SLOT(PageEditorCommands, extract_comparable),
+    SERVICE_SLOT(PageEditorCommands, extract_section),
+    SERVICE_SLOT(PageEditorCommands, store_documents),
+    SERVICE_SLOT(PageEditorCommands, calculator),
+    SERVICE_SLOT(PageEditorCommands, addendum_linked),
+    SERVICE_SLOT(PageEditorCommands, release_document_locks),
+};
+static_assert(slots_cover<PageEditorCommands>(page_editor_command_slots));
+
+// The text editor's help topic: the page of the help file that Alt-H opens in a field off
+// the grid pages.
+int current_help_topic(void);

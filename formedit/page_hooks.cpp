@@ -191,11 +191,15 @@ int skip_computed_multi_family(int next, int key) {
   return next;
 }
 
+}  // namespace
+
 void grid_page_key(int key) {
   int p = key == key_pgdn ? walk.current_page + 1 : key == key_pgup ? walk.current_page - 1
                                                                    : walk.current_page;
   if (grid_of_entry(p) >= 0) grid_navigation(-1, key);
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // Grid shortcut entries
@@ -288,6 +292,8 @@ void copy_column(int g0, int column, int source_comparable) {
     }
   }
 }
+
+}  // namespace
 
 void grid_entry_shortcuts(int field, TextArea* area) {
   int g = current_grid();
@@ -411,6 +417,8 @@ void grid_zap_column(void) {
   ensure_page_screens();
   walk.start_field = walk.current_field;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // Invoice
@@ -689,12 +697,6 @@ const PageHookEntry page_drawn[] = {
 
 }  // namespace
 
-void register_page_hooks(void) {
-  register_field_hooks(leave_hooks, enter_hooks);
-  register_page_drawn_hooks(page_drawn);
-  page_editor_commands.grid_entry_shortcuts = grid_entry_shortcuts;
-  page_editor_commands.grid_swap_key = grid_swap_key;
-  page_editor_commands.grid_jump_key = grid_jump_key;
-  walk_commands.grid_zap_column = grid_zap_column;
-  walk_commands.grid_page_key = grid_page_key;
-}
+const FieldHookEntry* const page_leave_hooks = leave_hooks;
+const FieldHookEntry* const page_enter_hooks = enter_hooks;
+const PageHookEntry* const page_drawn_table = page_drawn;

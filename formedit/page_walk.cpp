@@ -49,8 +49,6 @@ WalkState initial_walk_state(void) {
 // The menu index past the last one: the walk ran off the end of Menu B.
 const PageDef no_pages[1] = {{0, nullptr, nullptr, nullptr, nullptr}};
 
-const PageHookEntry* page_drawn_hooks = nullptr;
-
 constexpr int colour_page = 11;   // the page background
 constexpr int colour_blank = 6;   // empty cells of a field
 constexpr int colour_value = 7;   // a value typed into a box
@@ -277,15 +275,7 @@ constexpr GridStart grid_starts[] = {
 
 WalkState walk = initial_walk_state();
 WalkCommands walk_commands = {};
-
-const char* missing_walk_command(void) {
-  if (!walk_commands.grid_zap_column) return "grid_zap_column";
-  if (!walk_commands.grid_page_key) return "grid_page_key";
-  if (!walk_commands.addendum_sections) return "addendum_sections";
-  if (!walk_commands.sketch_menu) return "sketch_menu";
-  if (!walk_commands.clear_document_recall) return "clear_document_recall";
-  return nullptr;
-}
+const PageHookEntry* page_drawn_hooks = nullptr;   // none until the wiring hands over the table
 
 // ---------------------------------------------------------------------------------------
 // Menus
@@ -392,7 +382,7 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
 
     if (result == key_alt_z) {
       if (walk.grid_column) {
-        if (walk_commands.grid_zap_column) walk_commands.grid_zap_column();
+        walk_commands.grid_zap_column();
       } else {
         zap_page(walk.pages[walk.current_page].fields);
       }
@@ -534,8 +524,6 @@ void zap_page(FieldDef* fields) {
       value[0] = 0;
   }
 }
-
-void register_page_drawn_hooks(const PageHookEntry* table) { page_drawn_hooks = table; }
 
 void run_page_drawn_hooks(int page_number, char section_key) {
   for (const PageHookEntry* h = page_drawn_hooks; h && h->menu_letter; ++h)

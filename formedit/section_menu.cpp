@@ -204,10 +204,10 @@ uint16_t run_section_menu(uint16_t entry_key) {
         draw_menu_screen(walk.current_menu);
         break;
       case key_alt_a:
-        if (walk_commands.addendum_sections) walk_commands.addendum_sections();
+        walk_commands.addendum_sections();
         break;
       case key_alt_d:
-        if (walk_commands.sketch_menu) walk_commands.sketch_menu();
+        walk_commands.sketch_menu();
         result = 0;
         break;
       case key_f1:

@@ -218,5 +218,3 @@ void sketch_menu(void) {
   if (chosen == 0) run_figra();
   else if (chosen == 1) run_verta();
 }
-
-void register_sketch_menu(void) { walk_commands.sketch_menu = sketch_menu; }

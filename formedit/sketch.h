@@ -14,6 +14,3 @@ void run_verta(void);
 // in the upper-cased VERTA3 setting, with a backslash appended when missing. out holds
 // 80 bytes; setting may be null.
 void verta_directory(char* out, const char* setting);
-
-// Lets the section menu's Alt-D open the sketch menu.
-void register_sketch_menu(void);

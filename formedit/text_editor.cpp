@@ -29,12 +29,7 @@ void keep_edited_text(void) {
 
 TextEditor text_editor;
 
-int (*text_document_keys)(uint16_t key) = nullptr;
-int (*text_document_active)(void) = nullptr;
-int (*text_document_recalling)(void) = nullptr;
-void (*text_field_addendum)(void) = nullptr;
-void (*text_field_overflow)(void) = nullptr;
-int (*text_help_topic)(void) = nullptr;
+TextEditorHooks text_editor_hooks;
 int (*text_addendum_key)(uint16_t key) = nullptr;
 void (*text_addendum_shown)(const char* text) = nullptr;
 
@@ -405,8 +400,8 @@ int on_enter(uint16_t) {
 int on_field_addendum(uint16_t) {
   if (!field_not_single()) {
     beep();
-  } else if (text_field_addendum) {
-    text_field_addendum();
+  } else {
+    text_editor_hooks.field_addendum();
     mark_changed(0);   // the addendum window covered the area
   }
   return keep_editing;
@@ -417,14 +412,14 @@ int on_help(uint16_t) {
     beep();
     return keep_editing;
   }
-  int page = addendum() ? 4 : walk.grid_column ? 2 : text_help_topic ? text_help_topic() : 0;
+  int page = addendum() ? 4 : walk.grid_column ? 2 : text_editor_hooks.help_topic();
   show_screen_pages("FORM.HLP", page);
   set_cursor_shape(6, 7);
   return keep_editing;
 }
 
 int run_document_keys(uint16_t key) {
-  int result = text_document_keys(key);
+  int result = text_editor_hooks.document_keys(key);
   mark_changed(0);   // placeholders, marks and recalled text
   if (result == document_recall) {
     push_key(key_f6);
@@ -435,7 +430,7 @@ int run_document_keys(uint16_t key) {
 
 int on_documents(uint16_t key) {
   if (addendum() && key != key_alt_f6) return hand_back;   // the writer's recall
-  if (addendum() || ed.single_use || !text_document_keys) {
+  if (addendum() || ed.single_use) {
     beep();
     return keep_editing;
   }
@@ -473,8 +468,7 @@ int on_printable(uint16_t key) {
   if (addendum() && text_addendum_key && text_addendum_key(key)) return keep_editing;
   update_position();
   int past_area = ed.line >= ed.line_count;
-  int overflow = field_not_single() && past_area && session && session->field_overflow &&
-                 text_field_overflow;
+  int overflow = field_not_single() && past_area && session && session->field_overflow;
   int grows = text_insert_mode() || ed.cursor >= text_length();
   // A field keeps no more than its size: what would not be stored is refused here, so
   // that nothing lies out of sight in the text to come back when characters are deleted.
@@ -492,7 +486,7 @@ int on_printable(uint16_t key) {
     return hand_back_consumed;
   }
   if (overflow) {
-    text_field_overflow();
+    text_editor_hooks.field_overflow();
     mark_changed(0);
     // No addendum took the overflow: the character is refused after all.
     if (text_length() > ed.size_limit) {
@@ -543,8 +537,7 @@ constexpr KeyHandler key_handlers[] = {
 };
 
 int dispatch(uint16_t key) {
-  if (field_not_single() && text_document_keys && text_document_active &&
-      text_document_active())
+  if (field_not_single() && text_editor_hooks.document_active())
     return run_document_keys(key);
   if (key >= 32 && key <= 126) return on_printable(key);
   if ((key & 0xFF) == 0 &&
@@ -639,7 +632,7 @@ void init_text(const char* value) {
     memcpy(ed.text, value, strlen(value) + 1);
   else
     ed.text[0] = 0;
-  if (!(text_document_recalling && text_document_recalling())) ed.cursor = 0;
+  if (!text_editor_hooks.document_recalling()) ed.cursor = 0;
   const LayoutLine& first = ed.lines[0];
   ed.line = 0;
   ed.in_second = first.a_width == 0;

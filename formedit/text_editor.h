@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/screen.h"
+#include "console/services.h"
 #include "engine/form_tables.h"
 
 constexpr int text_buffer_size = 1000;   // zero-terminated
@@ -101,32 +102,44 @@ int text_insert_mode(void);
 void text_set_insert_mode(int on);
 
 // ---------------------------------------------------------------------------------------
-// Features of the addendum writer, the documents and the help topics plug in here. A null
-// hook stands for "not available": the key beeps (or nothing happens, as noted).
-
 // Results of the document key sequences (F6, Shift-F6, Alt-F6 in a field).
 enum document_key_result {
   document_keep_editing = 0, document_recall = 1, document_save = 2,
   document_continue = 3, document_cancel = 4,
 };
-// Called for F6, Shift-F6 and Alt-F6 in a field (not single-use), and for every key while
-// text_document_active says a sequence runs. document_recall ends the edit with F6
-// pending; every other result keeps editing (the key is consumed). Null: the keys beep.
-extern int (*text_document_keys)(uint16_t key);
-extern int (*text_document_active)(void);
-// 1 while recalled documents are being loaded into fields: init_text keeps the cursor.
-extern int (*text_document_recalling)(void);
-// Alt-A in a field (not single-use): opens the field's addendum when the field is linked.
-// Null: nothing happens (no field is linked).
-extern void (*text_field_addendum)(void);
-// A character typed past the area's last line while the session's auto-addendum switch
-// is on (field mode, not single-use), after it went into the text: opens the field's
-// addendum with the overflow when the field is linked and its addendum is empty.
-extern void (*text_field_overflow)(void);
-// Alt-H in a field off the grid pages: the page of the current help topic (null: 0).
-extern int (*text_help_topic)(void);
-// Addendum mode: offered every printable key first (ruler lines, aligned typing); returns
-// 1 when it handled the key.
+
+// What the documents, the addendum writer and the help topics give the editor, wired once
+// at start-up.
+struct TextEditorHooks {
+  // Called for F6, Shift-F6 and Alt-F6 in a field (not single-use), and for every key
+  // while document_active says a sequence runs. document_recall ends the edit with F6
+  // pending; every other result keeps editing (the key is consumed).
+  int (*document_keys)(uint16_t key);
+  int (*document_active)(void);
+  // 1 while recalled documents are being loaded into fields: init_text keeps the cursor.
+  int (*document_recalling)(void);
+  // Alt-A in a field (not single-use): opens the field's addendum when the field is
+  // linked.
+  void (*field_addendum)(void);
+  // A character typed past the area's last line while the session's auto-addendum
+  // switch is on (field mode, not single-use), after it went into the text: opens the
+  // field's addendum with the overflow when the field is linked and its addendum is
+  // empty.
+  void (*field_overflow)(void);
+  // Alt-H in a field off the grid pages: the page of the current help topic.
+  int (*help_topic)(void);
+};
+extern TextEditorHooks text_editor_hooks;
+inline constexpr ServiceSlot text_editor_hook_slots[] = {
+    SERVICE_SLOT(TextEditorHooks, document_keys),  SERVICE_SLOT(TextEditorHooks, document_active),
+    SERVICE_SLOT(TextEditorHooks, document_recalling), SERVICE_SLOT(TextEditorHooks, field_addendum),
+    SERVICE_SLOT(TextEditorHooks, field_overflow), SERVICE_SLOT(TextEditorHooks, help_topic),
+};
+static_assert(slots_cover<TextEditorHooks>(text_editor_hook_slots));
+
+// What the addendum writer sets around each edit_text call of one line (null between
+// calls). Addendum mode: offered every printable key first (ruler lines, aligned typing);
+// returns 1 when it handled the key.
 extern int (*text_addendum_key)(uint16_t key);
 // Addendum mode: called before each key with the text as typed so far, so that the
 // window's counts follow the typing (null: nothing more is shown).

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "console/services.h"
 #include "engine/form_tables.h"
 
 struct WalkState {
@@ -81,9 +82,8 @@ int pick_from_list(int left, int top, int right, int bottom, const char* title,
                    const char* const* items, int initial);
 void show_about_box(void);
 // Page-drawn hooks: page-specific work after a page has been drawn (the grid
-// recalculations), keyed by menu letter, section key and 0-based page number. A table
-// ends with an entry whose menu letter is 0; none is registered until the page
-// calculations are built (a null table stands for an empty one).
+// recalculations), keyed by menu letter, section key and 0-based page number. The table
+// ends with an entry whose menu letter is 0; the wiring at start-up hands it over.
 using page_drawn_hook = void (*)(int page_number, char section_key);
 struct PageHookEntry {
   char menu_letter;
@@ -91,11 +91,11 @@ struct PageHookEntry {
   uint8_t page_number;
   page_drawn_hook handler;
 };
-void register_page_drawn_hooks(const PageHookEntry* table);
+extern const PageHookEntry* page_drawn_hooks;
 void run_page_drawn_hooks(int page_number, char section_key);
 
-// Commands of other parts that the walk, the menus and the end-of-page prompt call. Each
-// part registers its own at start-up, which ends with an error when one is left empty.
+// Commands of other parts that the walk, the menus and the end-of-page prompt call, wired
+// once at start-up.
 struct WalkCommands {
   void (*grid_zap_column)(void);         // Alt-Z on a grid page, after the confirmation
   void (*grid_page_key)(int key);        // PgUp, PgDn at the end-of-page prompt
@@ -104,8 +104,12 @@ struct WalkCommands {
   void (*clear_document_recall)(void);   // before the comparables and listing commands
 };
 extern WalkCommands walk_commands;
-// Name of the first walk command that no part has registered, or null when all are.
-const char* missing_walk_command(void);
+inline constexpr ServiceSlot walk_command_slots[] = {
+    SERVICE_SLOT(WalkCommands, grid_zap_column),   SERVICE_SLOT(WalkCommands, grid_page_key),
+    SERVICE_SLOT(WalkCommands, addendum_sections), SERVICE_SLOT(WalkCommands, sketch_menu),
+    SERVICE_SLOT(WalkCommands, clear_document_recall),
+};
+static_assert(slots_cover<WalkCommands>(walk_command_slots));
 
 // The report saved to its file (not a final save) and the addendum file written, retried
 // with the "Error writing" prompt until it succeeds or the user gives up.

@@ -376,9 +376,15 @@ void print_list(int argc, char** argv, const char* list_path) {
   end_list();
 }
 
-// The position formedit saved, written back unchanged when formprint saves the report.
+// The position formedit saved, written back unchanged when formprint saves the report:
+// formprint edits nothing, so the loaded header is where the position stays.
 void keep_read_position(ReportPosition* now) {
   *now = ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page};
+}
+void restore_read_position(const ReportPosition& saved) {
+  loaded_header.menu = saved.menu;
+  loaded_header.section = saved.section;
+  loaded_header.page = saved.page;
 }
 
 }  // namespace
@@ -413,20 +419,32 @@ static const char help_text[] =
 
 int main(int argc, char** argv) {
   if (answer_program_info(argc, argv, "formprint", help_text)) return 0;
-  // 1-3. The console, the launcher's area, the return command and the hooks.
   plat_init();
   reset_print_state(&st, &pr);
-  // Every service of the interpreter, the tokens and the page images, wired here alone.
+  // Every service of the interpreter, the tokens, the page images and the engine, wired
+  // here alone and checked at once.
   install_page_image();
+  page_services = report_page_services;
+  token_services.field_text = report_screen_text;
   install_printer_services();
   install_menu_services(exit_for_program);
-  // formprint saves the report only for the print queue: it keeps formedit's position.
-  set_report_position_hooks(nullptr, keep_read_position);
   pak_services.exec_program = dos_exec;
   pak_services.exec_shell = dos_exec_shell;
-  stop_if_unwired();
+  exit_services.cleanup = clean_up;
+  // formprint saves the report only for the print queue: it keeps formedit's position.
+  report_position_services = {restore_read_position, keep_read_position};
+  form_file_services.ensure_screens = ensure_screens;
+  check_print_services();
+  const ServiceGroup groups[] = {
+      service_group("exit_services", exit_services, exit_service_slots),
+      service_group("report_position_services", report_position_services,
+                    report_position_service_slots),
+      service_group("form_file_services", form_file_services, form_file_service_slots),
+  };
+  stop_if_unwired(groups);
+
+  // The console, the launcher's area, the return command and the print-screen key.
   choose_video_segment();
-  set_exit_cleanup(clean_up);
   plat_set_hangup_handler(hang_up);
   find_session_block(FORMEDIT_ID);
   read_return_command(return_command);
@@ -434,7 +452,7 @@ int main(int argc, char** argv) {
   install_print_screen_hook();
   if (argc < 2) exit_with_message(0, "Loading Previous Program...");
 
-  // 4. The report name, the working storage, expanded memory, the screen swap file.
+  // The report name, the working storage, expanded memory, the screen swap file.
   snprintf(report_file_name, sizeof report_file_name, "%s", argv[1]);
   // A name that cannot be a report file as given is refused before any file is made: a
   // device name reaches the device (the swap file and the report would be printed), a
@@ -454,14 +472,13 @@ int main(int argc, char** argv) {
     }
   }
   init_work_buffers();
-  set_ensure_screens_hook(ensure_screens);
   setup_expanded_memory(0);
   prepare_swap(0);
 
-  // 5. The setting-up screen.
+  // The setting-up screen.
   show_setting_up();
 
-  // 6-7. The form definition, then a list of reports or one report.
+  // The form definition, then a list of reports or one report.
   load_form_file();
   char path[80];
   build_report_path(path);
@@ -469,6 +486,6 @@ int main(int argc, char** argv) {
   if (n > 0 && (path[n - 1] == 'Q' || path[n - 1] == 'q')) print_list(argc, argv, path);
   else print_report(argc, argv);
 
-  // 8.
+  // Back to the program that started the print run.
   exit_with_message(0, "Loading Previous Program...");
 }

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "console/files.h"
 #include "console/keys.h"
 #include "console/save_retry.h"
 #include "console/screen.h"
+#include "console/services.h"
 #include "console/session_block.h"
 #include "console/strings.h"
 #include "engine/form_files.h"
@@ -1304,29 +1306,19 @@ void install_menu_services(void (*run_and_come_back)(const char* command)) {
 
 const char* first_unwired_service(const PakServices& p, const TokenServices& t,
                                   const PageImageServices& g, char* name, size_t size) {
-  const char* slot = pak_service_unwired(p);
-  const char* table = "pak_services";
-  if (!slot) {
-    table = "token_services";
-    slot = !t.field_text ? "field_text" : !t.write_page_data ? "write_page_data" :
-           !t.default_device ? "default_device" : !t.printer_config_string ? "printer_config_string" :
-           !t.addenda_page_has_text ? "addenda_page_has_text" : nullptr;
-  }
-  if (!slot) {
-    table = "page_services";
-    slot = !g.field_text ? "field_text" : !g.load_needed ? "load_needed" : !g.unload_all ? "unload_all" :
-           !g.mark_char ? "mark_char" : !g.align_command ? "align_command" : !g.get_key ? "get_key" :
-           !g.load_addenda ? "load_addenda" : nullptr;
-  }
-  if (!slot) return nullptr;
-  snprintf(name, size, "%s.%s", table, slot);
-  return name;
+  const ServiceGroup groups[] = {
+      service_group("pak_services", p, pak_service_slots),
+      service_group("token_services", t, token_service_slots),
+      service_group("page_services", g, page_service_slots),
+  };
+  return first_empty_slot(groups, std::size(groups), name, size);
 }
 
-void stop_if_unwired(void) {
-  char unwired[80];
-  if (!first_unwired_service(pak_services, token_services, page_services, unwired, sizeof unwired)) return;
-  char text[120];
-  snprintf(text, sizeof text, "Service %s not wired.", unwired);
-  exit_with_message(1, text);
+void check_print_services(void) {
+  const ServiceGroup groups[] = {
+      service_group("pak_services", pak_services, pak_service_slots),
+      service_group("token_services", token_services, token_service_slots),
+      service_group("page_services", page_services, page_service_slots),
+  };
+  stop_if_unwired(groups);
 }

@@ -58,10 +58,10 @@ std::string build_pak_text(const PakBlock* blocks, const bool* keep, char order,
 // The menus' entries in pak_services: the stop key, the status refresh, the queue's
 // report save, and the run that exits for a program (main's exit_for_program).
 void install_menu_services(void (*run_and_come_back)(const char* command));
-// The first service slot of the three tables still empty (or a stand-in), null when all
-// are wired: named as "pak_services.stop_key".
+// The first service slot of the three tables still empty, null when all are wired:
+// named as "pak_services.stop_key".
 const char* first_unwired_service(const PakServices& p, const TokenServices& t,
                                   const PageImageServices& g, char* name, size_t size);
-// The check each program runs once it has wired its services: a slot still empty stops
-// it with "Service <table.slot> not wired." (exit code 1).
-void stop_if_unwired(void);
+// The check both print programs run once they have wired their services: a slot still
+// empty stops the program with "Service <table.slot> not wired." (exit code 1).
+void check_print_services(void);

@@ -58,9 +58,6 @@ const char* printer_align_command(int which) {
 }
 int read_key(void) { return get_key(); }
 
-const PageImageServices default_services{report_screen_text, report_load, unload_all_screens,
-                                         default_mark, printer_align_command, read_key,
-                                         load_report_addenda};
 
 const FieldDef& field_def(int screen, int field) {
   static const FieldDef none{};
@@ -220,8 +217,12 @@ void thousands_field(char* text, const FieldDef& field, int width, int justify) 
 
 }  // namespace
 
-PageImageServices page_services = default_services;
-void page_services_reset(void) { page_services = default_services; }
+const PageImageServices report_page_services{report_screen_text, report_load, unload_all_screens,
+                                             default_mark, printer_align_command, read_key,
+                                             load_report_addenda};
+
+PageImageServices page_services = {};
+void page_services_reset(void) { page_services = {}; }
 
 // --- Default texts ------------------------------------------------------------------------------
 

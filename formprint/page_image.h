@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/services.h"
 #include "engine/form_tables.h"
 
 // --- The page image ------------------------------------------------------------------------
@@ -78,7 +79,16 @@ struct PageImageServices {
 };
 enum align_command_kind { ac_start, ac_step, ac_mark, ac_end };
 extern PageImageServices page_services;
-void page_services_reset(void);
+inline constexpr ServiceSlot page_service_slots[] = {
+    SERVICE_SLOT(PageImageServices, field_text),    SERVICE_SLOT(PageImageServices, load_needed),
+    SERVICE_SLOT(PageImageServices, unload_all),    SERVICE_SLOT(PageImageServices, mark_char),
+    SERVICE_SLOT(PageImageServices, align_command), SERVICE_SLOT(PageImageServices, get_key),
+    SERVICE_SLOT(PageImageServices, load_addenda),
+};
+static_assert(slots_cover<PageImageServices>(page_service_slots));
+void page_services_reset(void);   // every slot empty again
+// The page image's services over the loaded report, as both print programs wire them.
+extern const PageImageServices report_page_services;
 
 // --- Building and printing a page ----------------------------------------------------------------
 void clear_image(void);

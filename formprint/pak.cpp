@@ -422,36 +422,6 @@ int pak_status_row = 22;
 
 namespace {
 
-// Every slot starts as a stand-in that stops with an error box naming it: a service
-// nobody wired must not print nothing and answer success.
-[[noreturn]] void unwired(const char* slot) { error("pak_services.%s not wired", slot); }
-
-constexpr PakServices unwired_services{
-    [](int) -> int { unwired("config_ok"); },
-    [](int) -> int { unwired("printer_for_type"); },
-    [](int, int) -> int { unwired("print_page"); },
-    [](int, int, int, int, int, int, int) -> int { unwired("position_form"); },
-    [](const char*) -> int { unwired("prtopen"); },
-    []() -> int { unwired("prtclose"); },
-    [](const char*) -> int { unwired("prtstr"); },
-    [](int) -> int { unwired("prtchr"); },
-    [](const void*, unsigned) -> int { unwired("prt_fwrite"); },
-    []() -> int { unwired("output_is_device"); },
-    [](int) -> int { unwired("set_raw_mode"); },
-    []() -> int { unwired("stop_key"); },
-    []() -> int { unwired("printer_class"); },
-    []() -> int { unwired("output_kind"); },
-    []() -> int { unwired("feed_number"); },
-    []() -> int { unwired("left_margin"); },
-    [](int) -> const char* { unwired("printer_command"); },
-    []() { unwired("refresh_status"); },
-    []() -> int { unwired("save_report"); },
-    [](const char*) { unwired("exit_for_program"); },
-    [](int, int) { unwired("form_page"); },
-    [](const char*, const char*) -> long { unwired("exec_program"); },
-    [](const char*) -> long { unwired("exec_shell"); },
-};
-
 int loop_counter = 0;
 int queue_running = 0;
 int block_copies_left = 0;
@@ -631,21 +601,9 @@ void run_blocks(int single, int last, int b, int c, int copies_left, int show_ti
 
 }  // namespace
 
-PakServices pak_services = unwired_services;
+PakServices pak_services = {};
 
-void pak_services_reset(void) { pak_services = unwired_services; }
-
-const char* pak_service_unwired(const PakServices& s) {
-  const PakServices& u = unwired_services;
-#define SLOT(name) if (!s.name || s.name == u.name) return #name;
-  SLOT(config_ok) SLOT(printer_for_type) SLOT(print_page) SLOT(position_form) SLOT(prtopen)
-  SLOT(prtclose) SLOT(prtstr) SLOT(prtchr) SLOT(prt_fwrite) SLOT(output_is_device)
-  SLOT(set_raw_mode) SLOT(stop_key) SLOT(printer_class) SLOT(output_kind) SLOT(feed_number)
-  SLOT(left_margin) SLOT(printer_command) SLOT(refresh_status) SLOT(save_report)
-  SLOT(exit_for_program) SLOT(form_page) SLOT(exec_program) SLOT(exec_shell)
-#undef SLOT
-  return nullptr;
-}
+void pak_services_reset(void) { pak_services = {}; }
 
 void run_pak(const char* path, int which, int show_title, int row, int col) {
   if (which == 0 || which == -1) loadpak(path);

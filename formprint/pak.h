@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/services.h"
+
 constexpr int pak_line_max = 120;        // longer is "Line to long"
 constexpr int pak_text_size = 128;       // a stored command: type character, text, NUL
 constexpr int pak_blocks_max = 105;
@@ -101,8 +103,8 @@ extern int pak_block, pak_command;
 extern int pak_status_row;
 
 // What the interpreter needs from the page images, the printer table and output and the
-// print menus. Each entry starts as a stand-in that stops formprint with an error box
-// naming the slot; formprint's start-up wires every one (tests set those they use).
+// print menus: null until the program's start-up wires every one (tests set those they
+// use).
 struct PakServices {
   int (*config_ok)(int ptype);                // select the printer for a paper type
   int (*printer_for_type)(int ptype);         // 1..count, 0 none
@@ -139,6 +141,19 @@ struct PakServices {
 };
 enum printer_command_kind { pc_reset, pc_init, pc_top_of_form, pc_new_line };
 extern PakServices pak_services;
-void pak_services_reset(void);
-// The name of the first slot that is empty or still its stand-in, null when all are set.
-const char* pak_service_unwired(const PakServices& services);
+inline constexpr ServiceSlot pak_service_slots[] = {
+    SERVICE_SLOT(PakServices, config_ok),        SERVICE_SLOT(PakServices, printer_for_type),
+    SERVICE_SLOT(PakServices, print_page),       SERVICE_SLOT(PakServices, position_form),
+    SERVICE_SLOT(PakServices, prtopen),          SERVICE_SLOT(PakServices, prtclose),
+    SERVICE_SLOT(PakServices, prtstr),           SERVICE_SLOT(PakServices, prtchr),
+    SERVICE_SLOT(PakServices, prt_fwrite),       SERVICE_SLOT(PakServices, output_is_device),
+    SERVICE_SLOT(PakServices, set_raw_mode),     SERVICE_SLOT(PakServices, stop_key),
+    SERVICE_SLOT(PakServices, printer_class),    SERVICE_SLOT(PakServices, output_kind),
+    SERVICE_SLOT(PakServices, feed_number),      SERVICE_SLOT(PakServices, left_margin),
+    SERVICE_SLOT(PakServices, printer_command),  SERVICE_SLOT(PakServices, refresh_status),
+    SERVICE_SLOT(PakServices, save_report),      SERVICE_SLOT(PakServices, exit_for_program),
+    SERVICE_SLOT(PakServices, form_page),        SERVICE_SLOT(PakServices, exec_program),
+    SERVICE_SLOT(PakServices, exec_shell),
+};
+static_assert(slots_cover<PakServices>(pak_service_slots));
+void pak_services_reset(void);   // every slot empty again

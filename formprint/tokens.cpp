@@ -60,7 +60,7 @@ void defaults_or_slot(int slot, char letter, char* out) {
 
 // Printer configuration string number n (1-based) without its type character.
 const char* config_string(int n) {
-  const char* s = token_services.printer_config_string ? token_services.printer_config_string(n) : "";
+  const char* s = token_services.printer_config_string(n);
   return s && s[0] ? s + 1 : "";
 }
 
@@ -104,7 +104,7 @@ void stage1_value(const Stage1Token& t, const char* after, char* value) {
     case t_outdev:
       snprintf(value, path_size, "%s",
                setup.device_name[0] ? setup.device_name
-               : token_services.default_device ? token_services.default_device() : "");
+               : token_services.default_device());
       break;
     case t_file:
       report_base_name(value);
@@ -241,7 +241,7 @@ constexpr int photo_screens[3] = {print_screen(scr_photo_1), print_screen(scr_ph
                                   print_screen(scr_photo_1 + 2)};
 
 const char* text_of(int screen, int field) {
-  const char* t = token_services.field_text ? token_services.field_text(screen, field) : nullptr;
+  const char* t = token_services.field_text(screen, field);
   return t ? t : "";
 }
 int filled(int screen, int field) { return text_of(screen, field)[0] != 0; }
@@ -265,7 +265,7 @@ void photo_fg(int screen, char* value) {
 }
 
 int write_page(int screen) {
-  return token_services.write_page_data ? token_services.write_page_data(screen) : 0;
+  return token_services.write_page_data(screen);
 }
 
 // Equal but for blanks at either end and case; an empty b is never equal.
@@ -339,28 +339,16 @@ int stage2_value(const char** p, char* value) {
     const int comps = print_screen(scr_original_2);
     truth(has_data(comps, 12) || has_data(comps, 16) || has_data(comps, 20));
   } else {
-    truth(token_services.addenda_page_has_text && token_services.addenda_page_has_text(i - 12));
+    truth(token_services.addenda_page_has_text(i - 12));
   }
   return 1;
 }
 
-// Until the page and printer code set theirs, these slots stop with an error box naming
-// them: a token must not quietly read as FALSE or empty because nobody wired it.
-[[noreturn]] void unwired(const char* slot) { error("token_services.%s not wired", slot); }
-int no_page_data(int) { unwired("write_page_data"); }
-const char* no_default_device(void) { unwired("default_device"); }
-const char* no_config_string(int) { unwired("printer_config_string"); }
-int no_addenda(int) { unwired("addenda_page_has_text"); }
-
 }  // namespace
 
-TokenServices token_services{report_screen_text, no_page_data, no_default_device, no_config_string,
-                             no_addenda};
+TokenServices token_services = {};
 
-void token_services_reset(void) {
-  token_services = TokenServices{report_screen_text, no_page_data, no_default_device, no_config_string,
-                                 no_addenda};
-}
+void token_services_reset(void) { token_services = {}; }
 
 char* hard_replace(const char* source, char* destination, int size) {
   destination[0] = 0;

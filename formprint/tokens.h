@@ -2,6 +2,8 @@
 // numbers and state (replace), then by form-content values (hard_replace).
 #pragma once
 
+#include "console/services.h"
+
 // destination when at least one token was replaced, otherwise null (the caller keeps
 // its source). size is at most 127; the result is at most size - 2 characters.
 char* replace(const char* source, char* destination, int size);
@@ -11,10 +13,9 @@ char* hard_replace(const char* source, char* destination, int size);
 // holding blanks, "|", "<" or ">" stays one word and cannot add a command.
 char* replace_quoted(const char* source, char* destination, int size);
 
-// What the tokens read from elsewhere. token_services_reset sets the report's own field
-// texts (loading their screens); the page data file, the printer's default device and
-// its configuration strings and the addenda pages start as placeholders (no file written,
-// "" each, no text) until the page image and printer table code sets them.
+// What the tokens read from elsewhere: the report's field texts, the page data file, the
+// printer's default device and configuration strings and the addenda pages. Null until
+// the program's start-up wires every one (tests set those they use).
 struct TokenServices {
   const char* (*field_text)(int screen, int field);   // screen counted from 1, as printed
   int (*write_page_data)(int screen);            // 1 when the page data file was written
@@ -23,4 +24,12 @@ struct TokenServices {
   int (*addenda_page_has_text)(int k);           // addenda page 1..5 holds text
 };
 extern TokenServices token_services;
-void token_services_reset(void);
+inline constexpr ServiceSlot token_service_slots[] = {
+    SERVICE_SLOT(TokenServices, field_text),
+    SERVICE_SLOT(TokenServices, write_page_data),
+    SERVICE_SLOT(TokenServices, default_device),
+    SERVICE_SLOT(TokenServices, printer_config_string),
+    SERVICE_SLOT(TokenServices, addenda_page_has_text),
+};
+static_assert(slots_cover<TokenServices>(token_service_slots));
+void token_services_reset(void);   // every slot empty again

@@ -95,6 +95,9 @@ int file_lines(const std::string& data, std::vector<std::string>* out) {
 
 void no_program(const char*) { error("privdo() programs are not run"); }
 
+// The critical-error box goes with the program, as formprint's does.
+void clean_up(void) { remove_critical_box(); }
+
 // The printer list and the choice: the printer's number, or 0 for ESC.
 int choose_printer(const char* file) {
   clear_screen(11);
@@ -148,12 +151,17 @@ int main(int argc, char** argv) {
   plat_init();
   reset_print_state(&st, &pr);
   install_page_image();
+  page_services = report_page_services;
+  token_services.field_text = report_screen_text;
   install_printer_services();
   install_menu_services(no_program);
   // Printer commands may be S, W or Z lines: they run programs as formprint's do.
   pak_services.exec_program = dos_exec;
   pak_services.exec_shell = dos_exec_shell;
-  stop_if_unwired();
+  exit_services.cleanup = clean_up;
+  check_print_services();
+  const ServiceGroup groups[] = {service_group("exit_services", exit_services, exit_service_slots)};
+  stop_if_unwired(groups);
   choose_video_segment();
   find_session_block(FORMEDIT_ID);
   install_critical_box();

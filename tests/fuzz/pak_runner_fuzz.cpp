@@ -203,8 +203,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                              stop_key, printer_class, output_kind, feed_number, left_margin,
                              printer_command, refresh_status, save_report, record_program_exit,
                              form_page, exec_program, exec_shell};
-  if (pak_service_unwired(pak_services)) abort();
   token_services = TokenServices{field_text, write_page, default_device, config_string, addenda_page};
+  char empty[80];
+  const ServiceGroup groups[] = {service_group("pak_services", pak_services, pak_service_slots),
+                                 service_group("token_services", token_services, token_service_slots)};
+  if (first_empty_slot(groups, 2, empty, sizeof empty)) abort();
   pak_output_kind_names = pak_feed_names = 2;
   return 0;
 }
@@ -244,14 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   answer = options[3] >> 2;
   clear_keys();
   memset(video_memory, 0, sizeof video_memory);   // no message of an earlier run
-  set_exit_cleanup(on_exit);
+  exit_services.cleanup = on_exit;
   int which = options[1] & 7 ? options[1] & 7 : -2;
 
   try {
     run_pak("C:\\T.PAK", which, options[0] >> 5 & 1, 22, 2);
   } catch (const run_ended&) {
   }
-  set_exit_cleanup(nullptr);
+  exit_services.cleanup = nullptr;
   if (steps > budget + 1) fail("more steps than the stop key allowed");
   if (memcmp(loaded, pak_blocks, sizeof loaded) != 0) fail("stored commands changed by the run");
   if (window_depth() != -1) fail("window stack not empty");

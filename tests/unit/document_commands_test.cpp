@@ -20,6 +20,7 @@
 #include "formedit/sketch.h"
 #include "formedit/text_editor.h"
 #include "formedit/walk.h"
+#include "inert_services.h"
 #include "console/keys.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -236,16 +237,14 @@ TEST_F(DocumentFile, AReplaceThatFailsKeepsTheOldFile) {
 }
 
 // The comparables and listing commands clear the document recall through their walk
-// command: every walk command is registered by its part (start-up refuses a gap), and
-// clearing ends a sequence that is still open, its placeholder gone from the text.
+// command: clearing ends a sequence that is still open, its placeholder gone from the
+// text.
 TEST(DocumentRecall, TheWalkCommandEndsAnOpenSequence) {
-  walk_commands = {};
-  register_page_hooks();
-  register_addendum_writer();
-  register_sketch_menu();
-  EXPECT_STREQ(missing_walk_command(), "clear_document_recall");
-  register_document_commands();
-  EXPECT_EQ(missing_walk_command(), nullptr);
+  wire_inert_services();
+  walk_commands.clear_document_recall = clear_document_recall;
+  text_editor_hooks.document_keys = document_keys;
+  text_editor_hooks.document_active = document_sequence_active;
+  text_editor_hooks.document_recalling = document_recalling;
 
   // A one-field page: the field the sequence starts in.
   static char value[21] = "";
@@ -272,7 +271,6 @@ TEST(DocumentRecall, TheWalkCommandEndsAnOpenSequence) {
   walk_commands.clear_document_recall();
   EXPECT_FALSE(document_sequence_active());
   EXPECT_STREQ(text_editor.text, "ab");
-  walk_commands = {};
 }
 
 }  // namespace

@@ -221,6 +221,8 @@ class FormFiles : public ::testing::Test {
   FieldDef* custom() { return form_screens[scr_custom].fields; }
 
   void SetUp() override {
+    // The custom page's fields are static tables here: no screen to make resident.
+    form_file_services.ensure_screens = [](const uint8_t*) {};
     dir = fs::temp_directory_path() /
           ("form_files_test." + std::to_string(std::random_device()()));
     fs::create_directories(dir);
@@ -276,12 +278,11 @@ TEST_F(FormFiles, TheFormFileIsReadBeforeTheCustomFile) {
   int seen = 0;
   static int* seen_by_hook;
   seen_by_hook = &seen;
-  set_ensure_screens_hook([](const uint8_t* needed) {
+  form_file_services.ensure_screens = [](const uint8_t* needed) {
     // The custom page's screen (41, listed as 42) and nothing else.
     if (needed[0] == 42 && needed[1] == 0) ++*seen_by_hook;
-  });
+  };
   load_form_file();
-  set_ensure_screens_hook(nullptr);
   EXPECT_EQ(seen, 1);
   EXPECT_STREQ(field_label(custom()[0]), "Lender Loan No.");
   EXPECT_EQ(custom()[0].type, 0);

@@ -294,8 +294,8 @@ TEST(AllocOrDie, HandsOutMemory) {
 TEST(AllocOrDieDeathTest, OutsideTheFormStopsAtOnce) {
   EXPECT_EXIT(
       {
-        set_emergency_save(emergency_save_report);
-        set_exit_cleanup(dump_message_row);
+        form_mark_services.emergency_save = emergency_save_report;
+        exit_services.cleanup = dump_message_row;
         in_form_mark = 0;
         clear_keys();
         push_key(key_enter);   // "Hit RETURN when ready"
@@ -307,7 +307,8 @@ TEST(AllocOrDieDeathTest, OutsideTheFormStopsAtOnce) {
 TEST(AllocOrDieDeathTest, InTheFormSavesFirst) {
   EXPECT_EXIT(
       {
-        set_emergency_save(emergency_save_report);
+        form_mark_services.emergency_save = emergency_save_report;
+        exit_services.cleanup = [] {};
         in_form_mark = 1;
         clear_keys();
         push_key(key_enter);
@@ -319,8 +320,8 @@ TEST(AllocOrDieDeathTest, InTheFormSavesFirst) {
 TEST(AllocOrDieDeathTest, AFailureInsideTheSaveDoesNotSaveAgain) {
   EXPECT_EXIT(
       {
-        set_emergency_save(emergency_save_that_fails);
-        set_exit_cleanup(count_saves_at_exit);
+        form_mark_services.emergency_save = emergency_save_that_fails;
+        exit_services.cleanup = count_saves_at_exit;
         in_form_mark = 1;
         clear_keys();
         push_key(key_enter);
@@ -339,7 +340,7 @@ void dump_message_rows(void) {
 TEST(ExitWithMessageDeathTest, TheMessageRowsAreClearedFirst) {
   EXPECT_EXIT(
       {
-        set_exit_cleanup(dump_message_rows);
+        exit_services.cleanup = dump_message_rows;
         put_text(23, 0, std::string(80, 'x').c_str(), 9);
         put_text(24, 0, "  <Alt> P - PRINT         <Alt> D - DRAW            <Alt> A - ADDENDUM", 9);
         clear_keys();

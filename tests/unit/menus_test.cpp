@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/services.h"
 #include "formprint/menus.h"
 
 namespace {
@@ -38,40 +39,51 @@ PakServices all_pak(void) {
                      run, shell};
 }
 
+// Every slot of the three tables, left empty alone in otherwise wired tables, is named;
+// with several empty, the first of the first table is.
 TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
   char name[80];
-  PakServices p = all_pak();
-  TokenServices t{text_of, page_data, device, config_string, page_data};
-  PageImageServices g{text_of, load, unload, void_int, command_text, key_int, void_int};
+  const PakServices p = all_pak();
+  const TokenServices t{text_of, page_data, device, config_string, page_data};
+  const PageImageServices g{text_of, load, unload, void_int, command_text, key_int, void_int};
   EXPECT_EQ(first_unwired_service(p, t, g, name, sizeof name), nullptr);
 
-  // A slot still holding its stand-in counts as empty, like a null one.
+  auto empty = [](auto* group, const ServiceSlot& slot) {
+    memset(reinterpret_cast<char*>(group) + slot.offset, 0, sizeof(service_fn));
+  };
+  auto expect_named = [&](const PakServices& pq, const TokenServices& tq,
+                          const PageImageServices& gq, const std::string& want) {
+    ASSERT_NE(first_unwired_service(pq, tq, gq, name, sizeof name), nullptr) << want;
+    EXPECT_EQ(std::string(name), want);
+  };
+  for (const ServiceSlot& slot : pak_service_slots) {
+    PakServices q = p;
+    empty(&q, slot);
+    expect_named(q, t, g, std::string("pak_services.") + slot.name);
+  }
+  for (const ServiceSlot& slot : token_service_slots) {
+    TokenServices q = t;
+    empty(&q, slot);
+    expect_named(p, q, g, std::string("token_services.") + slot.name);
+  }
+  for (const ServiceSlot& slot : page_service_slots) {
+    PageImageServices q = g;
+    empty(&q, slot);
+    expect_named(p, t, q, std::string("page_services.") + slot.name);
+  }
+  // The names are the members' own.
+  PakServices q = p;
+  q.exit_for_program = nullptr;
+  expect_named(q, t, g, "pak_services.exit_for_program");
+  TokenServices tq = t;
+  tq.write_page_data = nullptr;
+  PageImageServices gq = g;
+  gq.get_key = nullptr;
+  expect_named(p, tq, gq, "token_services.write_page_data");
+  expect_named(p, t, gq, "page_services.get_key");
+  // Tables nobody wired.
   pak_services_reset();
-  p.stop_key = pak_services.stop_key;
-  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
-  EXPECT_STREQ(name, "pak_services.stop_key");
-  p = all_pak();
-  p.exit_for_program = nullptr;
-  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
-  EXPECT_STREQ(name, "pak_services.exit_for_program");
-  p = all_pak();
-  p.form_page = nullptr;
-  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
-  EXPECT_STREQ(name, "pak_services.form_page");
-  p = all_pak();
-  p.exec_shell = nullptr;
-  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
-  EXPECT_STREQ(name, "pak_services.exec_shell");
-  p = all_pak();
-  t.write_page_data = nullptr;
-  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
-  EXPECT_STREQ(name, "token_services.write_page_data");
-  t.write_page_data = page_data;
-  g.get_key = nullptr;
-  ASSERT_NE(first_unwired_service(p, t, g, name, sizeof name), nullptr);
-  EXPECT_STREQ(name, "page_services.get_key");
-  // Every stand-in of a fresh table is refused, the first named.
-  EXPECT_STREQ(pak_service_unwired(pak_services), "config_ok");
+  expect_named(pak_services, t, g, "pak_services.config_ok");
 }
 
 // --- The single page menu ------------------------------------------------------------------

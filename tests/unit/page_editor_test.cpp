@@ -16,6 +16,7 @@
 #include "formedit/walk.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "inert_services.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ class Editor : public ::testing::Test {
     memset(video_memory, 0, sizeof video_memory);
     clear_keys();
     walk.grid_column = 0;
+    wire_inert_services();
   }
   void TearDown() override {
     clear_keys();
@@ -351,7 +353,7 @@ TEST_F(Editor, HookTablesRunTheEntriesOfTheCurrentPageInOrder) {
       {'A', 'C', 0, 3, 3, hook_c},
       field_hooks_end,
   };
-  register_field_hooks(leave, enter);
+  field_hooks = {leave, enter};
   select_menu(0);
   walk.current_section = 'C';
   walk.page_number = 0;
@@ -372,9 +374,8 @@ TEST_F(Editor, HookTablesRunTheEntriesOfTheCurrentPageInOrder) {
   EXPECT_EQ(run_enter_hooks(2, 0), 2);
   EXPECT_EQ(calls, (std::vector<std::string>{"c3"}));
 
-  register_field_hooks(nullptr, nullptr);
+  field_hooks = {no_field_hooks, no_field_hooks};
   EXPECT_EQ(run_leave_hooks(2, key_enter), 2);
-  EXPECT_EQ(leave_hook_table()->menu_letter, 0);
 }
 
 }  // namespace

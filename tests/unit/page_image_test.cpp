@@ -669,7 +669,7 @@ TEST_F(PageImage, SpecialAlignmentPattern) {
 
 TEST_F(PageImage, MarkAndAlignmentFromThePrinterDefinition) {
   PrinterDef saved = printer_def;
-  page_services_reset();
+  page_services = report_page_services;
   page_services.get_key = scripted_key;
   char out[1001];
   printer_def.mark = 0;

@@ -12,6 +12,7 @@
 #include "formedit/end_of_page.h"
 #include "formedit/walk.h"
 #include "platform/video.h"
+#include "inert_services.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ struct PageWalk : ::testing::Test {
     walk.save_on_exit = 1;
     walk.column_first_field = 0;
     walk.grid_column = 0;
+    wire_inert_services();
   }
   void TearDown() override {
     clear_keys();

@@ -351,6 +351,7 @@ int saves;
 // and no pending keys, whatever the test before it left.
 struct Interpreter : ::testing::Test {
   void SetUp() override {
+    exit_services.cleanup = [] {};   // a test has no work files to remove
     session = nullptr;
     saves = 0;
     clear_keys();

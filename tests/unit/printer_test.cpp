@@ -329,6 +329,7 @@ struct PrinterOutput : ::testing::Test {
     plat_init();
   }
   void SetUp() override {
+    exit_services.cleanup = [] {};   // a test has no work files to remove
     reset_print_state(&st, &pr);
     pak_services_reset();
     install_printer_services();

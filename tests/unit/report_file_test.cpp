@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/numbers.h"
 #include "console/session_block.h"
 #include "engine/expanded_setup.h"
@@ -138,6 +139,7 @@ struct ReportFile : ::testing::Test {
   fs::path dat = drive_c / "DAT";
 
   void SetUp() override {
+    exit_services.cleanup = [] {};   // a test has no work files to remove
     session = &test_session;
     test_session = SessionBlock{};
     set_path(DATPATH, "\\DAT\\");
@@ -147,8 +149,8 @@ struct ReportFile : ::testing::Test {
     snprintf(test_session.zero_texts[fmt_computed], 8, "%s", "0.00");
     snprintf(report_file_name, sizeof report_file_name, "TEST.FRR");
     restore_calls = 0;
-    set_report_position_hooks([](const ReportPosition& p) { restored = p, restore_calls++; },
-                              nullptr);
+    report_position_services = {[](const ReportPosition& p) { restored = p, restore_calls++; },
+                                [](ReportPosition* p) { *p = {0, 0, 0}; }};
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(drive_c))
       if (e.is_regular_file() && e.path().filename() != "keys") fs::remove(e.path());
   }
@@ -536,7 +538,7 @@ TEST_F(ReportFile, SaveWritesTheHeaderAndValuesAndKeepsABackup) {
   strcpy(v, "NEW");
   values[0] = "NEW";
   snprintf(print_stateline, sizeof print_stateline, "%s", "C1~X");
-  set_report_position_hooks(nullptr, [](ReportPosition* p) { *p = {1, 'E', 3}; });
+  report_position_services.current = [](ReportPosition* p) { *p = {1, 'E', 3}; };
   test_session.KeepBackup = 1;
   ASSERT_EQ(save_report_with_backup("C:\\DAT\\TEST.FRR", 1), 0);
   print_stateline[0] = 0;

@@ -25,6 +25,7 @@ std::string row_text(int r, int c, int n) {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
+    exit_services.cleanup = [] {};   // a test has no work files to remove
     memset(&area, 0, sizeof area);
     for (int i = 0; i < 16; ++i) area.session.ColourTable[i] = static_cast<uint8_t>(0x10 + i);
     area.session.ColourTable[3] = 0x1F;

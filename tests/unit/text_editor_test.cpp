@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "console/session_block.h"
 #include "formedit/text_editor.h"
+#include "inert_services.h"
 #include "formedit/walk.h"
 #include "platform/platform.h"
 #include "platform/video.h"
@@ -124,15 +125,10 @@ class TextEditorTest : public ::testing::Test {
     text_editor.block_from = text_editor.block_to = 0;
     text_editor.aligned = aligned_none;
     walk.grid_column = 0;
+    wire_inert_services();
   }
   void TearDown() override {
     session = nullptr;
-    text_document_keys = nullptr;
-    text_document_active = nullptr;
-    text_document_recalling = nullptr;
-    text_field_addendum = nullptr;
-    text_field_overflow = nullptr;
-    text_help_topic = nullptr;
     text_addendum_key = nullptr;
   }
 };
@@ -187,7 +183,7 @@ TEST_F(TextEditorTest, TooLargeAreaAndTooLongValueStopTheProgram) {
   const TextArea eleven_lines{1045, 2, 28, 84, 36, 4, 16, 96, 48};
   EXPECT_EXIT(
       {
-        set_exit_cleanup(show_message_row);
+        exit_services.cleanup = show_message_row;
         push_key(key_enter);   // "Hit RETURN when ready"
         screen_convert(&eleven_lines);
       },
@@ -195,7 +191,7 @@ TEST_F(TextEditorTest, TooLargeAreaAndTooLongValueStopTheProgram) {
   const std::string too_long(999, 'a');
   EXPECT_EXIT(
       {
-        set_exit_cleanup(show_message_row);
+        exit_services.cleanup = show_message_row;
         push_key(key_enter);
         screen_convert(&explanation);
         init_text(too_long.c_str());
@@ -555,7 +551,7 @@ TEST_F(TextEditorTest, BufferHelpers) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Hooks of the features that plug in later
+// Hooks of the documents, the addendum writer and the help topics
 
 int hook_calls;
 std::vector<uint16_t> hook_keys;
@@ -564,7 +560,7 @@ TEST_F(TextEditorTest, DocumentKeysGoToTheDocumentCommands) {
   static int active;
   active = 0;
   hook_keys.clear();
-  text_document_keys = [](uint16_t key) {
+  text_editor_hooks.document_keys = [](uint16_t key) {
     hook_keys.push_back(key);
     if (key == key_f6 && !active) {
       active = 1;
@@ -573,7 +569,7 @@ TEST_F(TextEditorTest, DocumentKeysGoToTheDocumentCommands) {
     active = 0;
     return int(key == key_enter ? document_recall : document_cancel);
   };
-  text_document_active = [] { return active; };
+  text_editor_hooks.document_active = [] { return active; };
   load(single_line(5, 20, 20), "abc");
   Result r = edit({key_f6, key_enter}, 1);
   EXPECT_EQ(r.key, key_f6);   // recall: the page editor stores the documents
@@ -588,7 +584,7 @@ TEST_F(TextEditorTest, DocumentKeysGoToTheDocumentCommands) {
 
 TEST_F(TextEditorTest, TypingPastALinkedFieldOpensItsAddendum) {
   hook_calls = 0;
-  text_field_overflow = [] {
+  text_editor_hooks.field_overflow = [] {
     EXPECT_EQ(std::string(text_editor.text), "abcdef");   // the character is in the text
     ++hook_calls;
   };
@@ -644,7 +640,7 @@ TEST_F(TextEditorTest, AFullFieldRefusesMoreText) {
   // Typed past a linked field with auto-addendum on, when no addendum takes the
   // overflow: the character is refused after all.
   hook_calls = 0;
-  text_field_overflow = [] { ++hook_calls; };
+  text_editor_hooks.field_overflow = [] { ++hook_calls; };
   area.session.field_overflow = 1;
   load(single_line(5, 20, 5), "abcde");
   Result r = edit({'f'}, 5);
@@ -657,7 +653,7 @@ TEST_F(TextEditorTest, AFullFieldRefusesMoreText) {
 
 TEST_F(TextEditorTest, AltAOpensTheFieldAddendum) {
   hook_calls = 0;
-  text_field_addendum = [] { ++hook_calls; };
+  text_editor_hooks.field_addendum = [] { ++hook_calls; };
   load(single_line(5, 20, 20), "abc");
   EXPECT_EQ(edit({key_alt_a}).beeps, 0);
   EXPECT_EQ(hook_calls, 1);
@@ -668,7 +664,7 @@ TEST_F(TextEditorTest, AltAOpensTheFieldAddendum) {
 TEST_F(TextEditorTest, AltHShowsTheHelpPageOfTheField) {
   static int topic_calls;
   topic_calls = 0;
-  text_help_topic = [] {
+  text_editor_hooks.help_topic = [] {
     ++topic_calls;
     return 3;
   };
@@ -719,10 +715,10 @@ TEST_F(TextEditorTest, AddendumModeShowsTheColumnAndEndsFullLines) {
 TEST_F(TextEditorTest, RecallKeepsTheCursorThroughInitText) {
   load(single_line(5, 20, 20), "abcdef");
   edit({}, 4);
-  text_document_recalling = [] { return 1; };
+  text_editor_hooks.document_recalling = [] { return 1; };
   init_text("abcdefgh");
   EXPECT_EQ(text_editor.cursor, 4);
-  text_document_recalling = nullptr;
+  text_editor_hooks.document_recalling = [] { return 0; };
   init_text("abcdefgh");
   EXPECT_EQ(text_editor.cursor, 0);
 }
