@@ -498,8 +498,7 @@ page_key_outcome move_or_leave(page_edit_state& s, int field) {
 constexpr int key_moved_up_out = hook_key_end_of_page;
 
 page_key_outcome key_forward(page_edit_state& s) {
-  if (on_grid_page() && page_editor_commands.grid_entry_shortcuts)
-    page_editor_commands.grid_entry_shortcuts(s.field, &s.areas[s.fields[s.field].area]);
+  if (on_grid_page()) page_editor_commands.grid_entry_shortcuts(s.field, &s.areas[s.fields[s.field].area]);
   return move_on_from(s, is_box_type(s.type) ? box_edit(s.field, s.key, s.group) + 1 : s.field + 1);
 }
 
@@ -563,37 +562,34 @@ page_key_outcome key_listing(page_edit_state& s) {
 }
 
 page_key_outcome key_options(page_edit_state&) {
-  if (page_editor_commands.options) page_editor_commands.options();
+  page_editor_commands.options();
   return page_key_outcome::stay;
 }
 
 page_key_outcome key_extract(page_edit_state&) {
   void (*extract)(void) = on_grid_page() ? page_editor_commands.extract_comparable
                                          : page_editor_commands.extract_section;
-  if (extract) extract();
+  extract();
   return page_key_outcome::stay;
 }
 
 page_key_outcome key_grid_swap(page_edit_state& s) {
-  if (on_grid_page() && page_editor_commands.grid_swap_key)
-    page_editor_commands.grid_swap_key(s.key);
+  if (on_grid_page()) page_editor_commands.grid_swap_key(s.key);
   return page_key_outcome::stay;
 }
 
 page_key_outcome key_grid_jump(page_edit_state& s) {
-  if (on_grid_page() && page_editor_commands.grid_jump_key &&
-      page_editor_commands.grid_jump_key(s.key))
+  if (on_grid_page() && page_editor_commands.grid_jump_key(s.key))
     return page_key_outcome::finish;
   return page_key_outcome::stay;
 }
 
 page_key_outcome key_store_documents(page_edit_state& s) {
-  if (!page_editor_commands.store_documents) return page_key_outcome::stay;
   return move_to(s, page_editor_commands.store_documents(s.fields, s.areas, s.field));
 }
 
 page_key_outcome key_calculator(page_edit_state& s) {
-  if (page_editor_commands.calculator) run_calculator(s.field);
+  run_calculator(s.field);
   return page_key_outcome::stay;
 }
 
