@@ -437,13 +437,13 @@ void load_addenda(int from_defaults, int section, const char* path) {
   }
 }
 
-int read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
-                       int with_path) {
+op_result read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
+                             int with_path) {
   ReportStream in;
   stream_over_memory(&in, data, size);
   read_addenda_stream(&in, from_defaults, section, with_path);
   give_every_section_a_line();
-  return in.failed ? 0 : 1;
+  return in.failed ? op_failed : op_done;
 }
 
 namespace {
@@ -458,8 +458,9 @@ int section_text(int section) {
 
 }  // namespace
 
-int save_addenda(void) {
-  if (addenda_left_as_they_were) return 1;
+op_result save_addenda(void) {
+  // Nothing is written over a file whose lines did not all fit, as the user was told.
+  if (addenda_left_as_they_were) return op_done;
   put_text(24, 0, blank_22, 11);
   put_text(24, 1, "Saving...(   )", 5);
   int remembered = -1;
@@ -470,13 +471,13 @@ int save_addenda(void) {
   build_addenda_path(path, 0);
   build_temp_path(temp, path);
   uint8_t ok = 0;
-  int saved = 0;
+  op_result saved = op_failed;
   int any_text = 0;
   for (int i = 0; addendum_sections[i].identity && !any_text; i++) any_text = section_text(i) != -1;
   if (!any_text) {
     // An addendum file without any text is not kept at all.
     long r = dos_delete(path);
-    saved = r == 0 || r == -dos_err_file_not_found || dos_get_attr(path) < 0;
+    if (r == 0 || r == -dos_err_file_not_found || dos_get_attr(path) < 0) saved = op_done;
   } else {
     long h = file_create(&ok, temp);
     if (ok) {
@@ -502,7 +503,7 @@ int save_addenda(void) {
       // The new file takes the old one's place only once it is whole and on the disk.
       written = written && stream_flush(&out) && dos_commit(int(h)) == 0;
       file_close(&ok, int(h));
-      if (written && dos_replace(temp, path) == 0) saved = 1;
+      if (written && dos_replace(temp, path) == 0) saved = op_done;
       else file_delete(&ok, temp);
     }
   }
@@ -510,8 +511,8 @@ int save_addenda(void) {
   return saved;
 }
 
-int save_addenda_named(char* path) {
-  if (save_addenda()) return 1;
-  build_addenda_path(path, 0);
-  return 0;
+op_result save_addenda_named(char* path) {
+  const op_result saved = save_addenda();
+  if (saved != op_done) build_addenda_path(path, 0);
+  return saved;
 }

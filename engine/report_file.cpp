@@ -390,7 +390,7 @@ void say_backup_skipped(const char* path) {
   show_status(text);
 }
 
-int save_report_file(const char* path, int final_save, int with_backup) {
+op_result save_report_file(const char* path, int final_save, int with_backup) {
   put_text(24, 0, blank_22, 11);
   put_text(24, 1, "Saving...(   )", 5);
   for (;;) {
@@ -401,11 +401,11 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     beep();
     uint16_t key = prompt_key("AR\r", 1);
     put_text(24, 0, blank_76, 11);
-    if (key == 'A') return 0;
+    if (key == 'A') return op_abandoned;
   }
   uint8_t* image = nullptr;
   size_t size = 0;
-  if (!build_report_image(&image, &size)) return 1;
+  if (!build_report_image(&image, &size)) return op_failed;
   dos_file_stamp now;
   dos_stamp(path, &now);
   if (!disk_image_known || strcmp(disk_image_path, path) != 0 ||
@@ -416,14 +416,14 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     free(image);
     if (with_backup && !keep_missing_backup(path, size)) say_backup_skipped(path);
     if (final_save) unload_all_screens();
-    return 0;
+    return op_done;
   }
   char temp[80];
   build_temp_path(temp, path);
   long written = write_report_file(temp, image, size);
   if (written < 0) {
     free(image);
-    return 1;
+    return op_failed;
   }
   // A report open for editing stays locked: the new file is locked (through the handle
   // that wrote it) before it takes the old one's place, so that the file under the
@@ -434,7 +434,7 @@ int save_report_file(const char* path, int final_save, int with_backup) {
       close_handle(new_lock);
       delete_file(temp);
       free(image);
-      return 1;
+      return op_failed;
     }
   } else {
     close_handle(new_lock);
@@ -454,7 +454,7 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     if (new_lock >= 0) close_handle(new_lock);
     delete_file(temp);
     free(image);
-    return 1;
+    return op_failed;
   }
   if (dos_replace(temp, path) != 0) {
     if (new_lock >= 0) close_handle(new_lock);
@@ -463,7 +463,7 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     // The backup may now be the report's own file under a second name: what lies under
     // the report's name is unchanged, so it is read again before the next comparison.
     forget_disk_image();
-    return 1;
+    return op_failed;
   }
   unreadable_kept_path[0] = 0;
   if (new_lock >= 0) {
@@ -480,30 +480,30 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   // The final save lets go of the field buffers; the values stay where unloading puts
   // them, so that nothing is lost if the program goes on after all.
   if (final_save) unload_all_screens();
-  return 0;
+  return op_done;
 }
 
 // The steps of read_report after the file is open.
-int read_report_stream(ReportStream* in) {
+op_result read_report_stream(ReportStream* in) {
   memset(&loaded_header, 0, sizeof loaded_header);
   report_check_sum = 0;
   ReportHeader h;
-  if (!stream_read(in, &h, sizeof h)) return 1;   // too short: nothing of it is kept
+  if (!stream_read(in, &h, sizeof h)) return op_failed;   // too short: nothing of it is kept
   loaded_header = h;
-  if (memcmp(h.tag, report_tag, sizeof h.tag) != 0) return 1;
+  if (memcmp(h.tag, report_tag, sizeof h.tag) != 0) return op_failed;
   ConversionNode* list = conversion_list(h.version, report_version, report_conversion_table);
-  if (h.version != report_version && !list) return 1;
-  int result = 1;
+  if (h.version != report_version && !list) return op_failed;
+  op_result result = op_failed;
   uint8_t mark = 0;
   if (stream_get(in, &mark) && mark == report_eof_mark) {
     in->insert = list;
     in->summing = 1;
-    result = 0;
+    result = op_done;
     for (int s = 0; load_table[s].fields; s++) {
       print_at(12, 54, 9, "%3d", s);
       if (!read_screen_values(in, load_table[s].fields, s)) {
         unload_all_screens();
-        result = 1;
+        result = op_failed;
         break;
       }
     }
@@ -621,40 +621,40 @@ void free_conversion_list(ConversionNode* list) {
 // ---------------------------------------------------------------------------------------
 // Reading and opening
 
-int read_report(const char* path) {
+op_result read_report(const char* path) {
   if (!scratch_area) init_work_buffers();
   long h = dos_open(path, dos_open_read);
   if (h < 0) {
     memset(&loaded_header, 0, sizeof loaded_header);
     report_check_sum = 0;
-    return 1;
+    return op_failed;
   }
   ReportStream in;
   stream_over_file(&in, int(h));
   stream_limit(&in, report_max_size());
-  int result = read_report_stream(&in);
+  op_result result = read_report_stream(&in);
   dos_close(int(h));
   return result;
 }
 
-int read_report_bytes(const uint8_t* data, size_t size) {
+op_result read_report_bytes(const uint8_t* data, size_t size) {
   if (!scratch_area) init_work_buffers();
   ReportStream in;
   stream_over_memory(&in, data, size);
   return read_report_stream(&in);
 }
 
-int open_report(const char* path) {
+bool open_report(const char* path) {
   memset(person_numbers, 0, sizeof person_numbers);
   unreadable_kept_path[0] = 0;
-  int not_read = read_report(path);
+  const op_result read = read_report(path);
   report_open = 1;
-  if (!not_read) {
-    if (check_byte_of(report_check_sum) != loaded_header.check) return 1;
+  if (read == op_done) {
+    if (check_byte_of(report_check_sum) != loaded_header.check) return true;
     memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
     if (restore_position)
       restore_position(ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page});
-    return 1;
+    return true;
   }
   if (loaded_header.version != report_version &&
       memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0) {
@@ -672,7 +672,7 @@ int open_report(const char* path) {
   memcpy(loaded_header.tag, report_tag, sizeof loaded_header.tag);
   loaded_header.version = report_version;
   init_all_screens();
-  return 0;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -680,9 +680,9 @@ int open_report(const char* path) {
 
 const char* unreadable_report_kept_path(void) { return unreadable_kept_path; }
 
-int save_report(const char* path, int final_save) { return save_report_file(path, final_save, 0); }
+op_result save_report(const char* path, int final_save) { return save_report_file(path, final_save, 0); }
 
-int save_report_with_backup(const char* path, int final_save) {
+op_result save_report_with_backup(const char* path, int final_save) {
   return save_report_file(path, final_save, session && session->KeepBackup);
 }
 

@@ -733,11 +733,13 @@ char* get_buf(size_t size) {
   if (size > scratch_free()) {
     unsigned left = unsigned(scratch_free());
     // Only a report that was opened is saved: before that the file holds the only copy.
+    // The program stops either way, and the message below is all it can still show, so
+    // a failed save leaves the old files as they were and is not asked about.
     if (report_open) {
       char path[80];
       build_report_path(path);
-      save_report(path, 1);
-      save_addenda();
+      static_cast<void>(save_report(path, 1));
+      static_cast<void>(save_addenda());
     }
     char text[96];
     snprintf(text, sizeof text, "\a\r\nBuffer allocation error.\r\nget_buf()=%u, size=%d\n", left,

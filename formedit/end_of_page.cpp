@@ -111,7 +111,7 @@ void reload_report(const char* path) {
     put_centered(13, "Strike a Key When Ready...", 9);
     get_key();
   }
-  if (read_report(path) != 0) {
+  if (read_report(path) != op_done) {
     char message[160];
     snprintf(message, sizeof message, "Unable to reload report file:  %s", path);
     exit_with_message(2, message);
@@ -254,7 +254,7 @@ int comparables_in_page(int index, int key) {
   }
   char path[path_size];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda_named);
+  static_cast<void>(save_report_with_retry(save_report, path, 1, save_addenda_named));
 
   // The DOS command tail: a count byte, the text, a carriage return.
   char tail[130];

@@ -44,11 +44,12 @@ void own_command(char* own, size_t size, const char* word) {
            self.name, report_file_name, word);
 }
 
-// The final save of the report and its addenda (the retry prompt on failure).
+// The final save of the report and its addenda (the retry prompt on failure). The
+// sketch program follows either way, as the exit's chaining does after a save given up.
 void final_save(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda_named);
+  static_cast<void>(save_report_with_retry(save_report, path, 1, save_addenda_named));
 }
 
 // The report name with its last character replaced by P: the sketch picture.

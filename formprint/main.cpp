@@ -146,7 +146,7 @@ void prepare_swap(int announce_save) {
 // The report for printing: 1 when it can be used. An old file is named on row 23.
 int open_print_report(const char* path) {
   memset(person_numbers, 0, sizeof person_numbers);
-  if (read_report(path) != 0) {
+  if (read_report(path) != op_done) {
     if (memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0 &&
         loaded_header.version != report_version) {
       char text[200];

@@ -445,7 +445,7 @@ constexpr PakServices unwired_services{
     []() -> int { unwired("left_margin"); },
     [](int) -> const char* { unwired("printer_command"); },
     []() { unwired("refresh_status"); },
-    []() -> int { unwired("save_report"); },
+    []() -> op_result { unwired("save_report"); },
     [](const char*) { unwired("exit_for_program"); },
     [](int, int) { unwired("form_page"); },
     [](const char*, const char*) -> long { unwired("exec_program"); },
@@ -662,7 +662,8 @@ void run_pak(const char* path, int which, int show_title, int row, int col) {
       size_t n = strnlen(stateline, sizeof print_stateline - 1);   // at most 74 after the check
       memcpy(print_stateline, stateline, n);
       print_stateline[n] = 0;
-      pak_services.save_report();
+      // A save the user gave up still runs the queue: its programs read the file as it is.
+      static_cast<void>(pak_services.save_report());
       run_pak(queue, -1, show_title, row, col);
       queue_running = 0;
     } else {

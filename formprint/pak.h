@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/result.h"
+
 constexpr int pak_line_max = 120;        // longer is "Line to long"
 constexpr int pak_text_size = 128;       // a stored command: type character, text, NUL
 constexpr int pak_blocks_max = 105;
@@ -125,7 +127,7 @@ struct PakServices {
   int (*left_margin)(void);
   const char* (*printer_command)(int which);  // pc_* below, stored command text or ""
   void (*refresh_status)(void);
-  int (*save_report)(void);                   // for the print queue: 1 saved
+  op_result (*save_report)(void);             // for the print queue
   // Ends formprint so that the launcher runs the command and restarts the print run
   // (exit_for_program, which lives with main).
   void (*exit_for_program)(const char* command);

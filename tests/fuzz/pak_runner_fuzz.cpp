@@ -100,7 +100,7 @@ const char* printer_command(int which) {
   return which >= 0 && which < 4 ? commands[which] : "";
 }
 void refresh_status(void) {}
-int save_report(void) { fail("the queue was not asked for"); }
+op_result save_report(void) { fail("the queue was not asked for"); }
 
 // Every wait for a key the run comes to finds RETURN, after the alignment prompt's
 // answer; the keys are refilled at each step.

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   unload_all_screens();
   near_heap_limit = data[0] < 128 ? 0 : size_t(data[0]) * 64;
-  int not_read = read_report_bytes(data + 1, size - 1);
-  if (!not_read && memcmp(loaded_header.tag, "FRR:", 5) != 0) std::abort();
+  const op_result read = read_report_bytes(data + 1, size - 1);
+  if (read == op_done && memcmp(loaded_header.tag, "FRR:", 5) != 0) std::abort();
   check_values();
   return 0;
 }

@@ -16,6 +16,7 @@ int two_int(int, int) { return 1; }
 int seven_int(int, int, int, int, int, int, int) { return 1; }
 int str_int(const char*) { return 1; }
 int void_int(void) { return 0; }
+op_result saved(void) { return op_done; }
 int bytes_int(const void*, unsigned) { return 1; }
 const char* command_text(int) { return ""; }
 void refresh(void) {}
@@ -34,7 +35,7 @@ int key_int(void) { return 13; }
 PakServices all_pak(void) {
   return PakServices{one_int, one_int, two_int, seven_int, str_int, void_int, str_int,
                      one_int, bytes_int, void_int, one_int, void_int, void_int, void_int,
-                     void_int, void_int, command_text, refresh, void_int, program, form_page,
+                     void_int, void_int, command_text, refresh, saved, program, form_page,
                      run, shell};
 }
 

@@ -380,7 +380,7 @@ struct Interpreter : ::testing::Test {
     pak_services.left_margin = [] { return 0; };
     pak_services.printer_command = [](int) -> const char* { return ""; };
     pak_services.refresh_status = [] {};
-    pak_services.save_report = [] { return 1; };
+    pak_services.save_report = [] { return op_done; };
     pak_services.exit_for_program = [](const char* c) { printed += std::string("(run ") + c + ")"; };
     pak_services.exec_program = dos_exec;       // the shell line test runs the real ones
     pak_services.exec_shell = dos_exec_shell;
@@ -549,7 +549,7 @@ TEST_F(Interpreter, QueueRunsTheQueueScriptInstead) {
   memcpy(session_for_queue.paths[PAKPATH].drive, "C:", 3);
   memcpy(session_for_queue.paths[PAKPATH].dir, "\\", 2);
   session = &session_for_queue;
-  pak_services.save_report = [] { return ++saves, 1; };
+  pak_services.save_report = [] { return ++saves, op_done; };
   st.menu = 1;
   st.queue_f = 'N';
   const std::string item = "V 120188\nT a\nN 0 1 0 0 0\nC \"item\"\n*\n";
