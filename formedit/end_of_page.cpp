@@ -254,7 +254,9 @@ int comparables_in_page(int index, int key) {
   }
   char path[path_size];
   build_report_path(path);
-  static_cast<void>(save_report_with_retry(save_report, path, 1, save_addenda_named));
+  // The comparables program works on the file and the page is read back from it: with
+  // the save given up, both would drop what was typed since the last save.
+  if (save_report_with_retry(save_report, path, 1, save_addenda_named) != op_done) return index;
 
   // The DOS command tail: a count byte, the text, a carriage return.
   char tail[130];
