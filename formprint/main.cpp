@@ -143,8 +143,9 @@ void prepare_swap(int announce_save) {
   }
 }
 
-// The report for printing: 1 when it can be used. An old file is named on row 23.
-int open_print_report(const char* path) {
+// The report for printing; op_failed when it cannot be used. An old file is named on
+// row 23.
+op_result open_print_report(const char* path) {
   memset(person_numbers, 0, sizeof person_numbers);
   if (read_report(path) != op_done) {
     if (memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0 &&
@@ -156,26 +157,24 @@ int open_print_report(const char* path) {
       get_key();
       clear_area(11, 23, 0, 23, 79);
     }
-    return 0;
+    return op_failed;
   }
   report_open = 1;
   if (check_byte_of(report_check_sum) == loaded_header.check)
     memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
-  return 1;
+  return op_done;
 }
 
 // The print data file beside the report; the export of the report's fields fills it.
-int write_print_data(void) {
+op_result write_print_data(void) {
   char base[13], ext[4], name[20];
   report_base_name(base);
   report_ext_with(ext, 'S');
   snprintf(name, sizeof name, "%s.%s", base, ext);
   build_entry_path(print_data_path, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
-  if (!write_export(export_print_data, print_data_path)) {
-    print_data_path[0] = 0;
-    return 0;
-  }
-  return 1;
+  const op_result written = write_export(export_print_data, print_data_path);
+  if (written != op_done) print_data_path[0] = 0;
+  return written;
 }
 
 void show_setting_up(void) {
@@ -273,15 +272,15 @@ void run_print(int argc, char** argv) {
   put_text(12, 33, leaving, 8);
 }
 
-// One report: open, set up, print data, menus. 0 when it was skipped.
-int print_report(int argc, char** argv) {
+// One report: open, set up, print data, menus; a report that cannot be opened or given
+// its print data is skipped, and the program ends the same way either way.
+void print_report(int argc, char** argv) {
   char path[80];
   build_report_path(path);
-  if (!open_print_report(path)) return 0;
+  if (open_print_report(path) != op_done) return;
   p_init(path);
-  if (!write_print_data()) return 0;
+  if (write_print_data() != op_done) return;
   run_print(argc, argv);
-  return 1;
 }
 
 // Reads one list line (at most 99 bytes, its newline kept); 0 at the end of the file.
@@ -357,12 +356,12 @@ void print_list(int argc, char** argv, const char* list_path) {
     reset_print_state(&st, &pr);
     char path[80];
     build_report_path(path);
-    if (open_print_report(path)) {
+    if (open_print_report(path) == op_done) {
       p_init(path);
       if (use_default)
         snprintf(default_line, sizeof default_line, "%s",
                  pak_items[2].has_pak ? default_stateline_c : default_stateline_a);
-      if (write_print_data()) run_print(count, args);
+      if (write_print_data() == op_done) run_print(count, args);
     }
     unload_all_screens();
     delete_screen_swap();

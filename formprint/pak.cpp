@@ -429,7 +429,7 @@ namespace {
 constexpr PakServices unwired_services{
     [](int) -> int { unwired("config_ok"); },
     [](int) -> int { unwired("printer_for_type"); },
-    [](int, int) -> int { unwired("print_page"); },
+    [](int, int) -> op_result { unwired("print_page"); },
     [](int, int, int, int, int, int, int) -> int { unwired("position_form"); },
     [](const char*) -> int { unwired("prtopen"); },
     []() -> int { unwired("prtclose"); },
@@ -558,7 +558,8 @@ void execute(char* command, int* b, int* c) {
       return;
     }
     case 'P':
-      pak_services.print_page(uint8_t(arg[0]), arg[0] ? uint8_t(arg[1]) : 0);
+      // A page the user stopped has set the stop flag, which ends the run.
+      static_cast<void>(pak_services.print_page(uint8_t(arg[0]), arg[0] ? uint8_t(arg[1]) : 0));
       return;
     case 'O': case 'R':
       remember_loop_state(*b, *c);

@@ -108,7 +108,7 @@ extern int pak_status_row;
 struct PakServices {
   int (*config_ok)(int ptype);                // select the printer for a paper type
   int (*printer_for_type)(int ptype);         // 1..count, 0 none
-  int (*print_page)(int page, int margin);    // a form page with extra left margin
+  op_result (*print_page)(int page, int margin);   // a form page with extra left margin
   // The alignment pattern: asks on its own until the paper is right, then line_feeds new
   // lines.
   int (*position_form)(int left, int tries, int step, int mark1, int right, int mark2,

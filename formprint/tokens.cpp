@@ -264,8 +264,8 @@ void photo_fg(int screen, char* value) {
     }
 }
 
-int write_page(int screen) {
-  return token_services.write_page_data ? token_services.write_page_data(screen) : 0;
+bool write_page(int screen) {
+  return token_services.write_page_data && token_services.write_page_data(screen) == op_done;
 }
 
 // Equal but for blanks at either end and case; an empty b is never equal.
@@ -347,7 +347,7 @@ int stage2_value(const char** p, char* value) {
 // Until the page and printer code set theirs, these slots stop with an error box naming
 // them: a token must not quietly read as FALSE or empty because nobody wired it.
 [[noreturn]] void unwired(const char* slot) { error("token_services.%s not wired", slot); }
-int no_page_data(int) { unwired("write_page_data"); }
+op_result no_page_data(int) { unwired("write_page_data"); }
 const char* no_default_device(void) { unwired("default_device"); }
 const char* no_config_string(int) { unwired("printer_config_string"); }
 int no_addenda(int) { unwired("addenda_page_has_text"); }

@@ -72,7 +72,7 @@ void expect_type(const char* types) {
 
 int config_ok(int) { return 1; }
 int printer_for_type(int) { return 0; }
-int print_page(int, int) { return expect_type("P"), 1; }
+op_result print_page(int, int) { return expect_type("P"), op_done; }
 int position_form(int, int, int, int, int, int, int) { return expect_type("A"), 1; }
 int prtopen(const char* device) {
   if (!memchr(device, 0, sizeof setup.device_name)) fail("device name not terminated");

@@ -318,7 +318,7 @@ std::string printed;   // what reached the printer output, with markers for page
 int kind_now;
 
 int rec_str(const char* s) { return printed += s, 1; }
-int rec_page(int page, int margin) { return printed += "[P" + std::to_string(page) + "+" + std::to_string(margin) + "]", 1; }
+op_result rec_page(int page, int margin) { return printed += "[P" + std::to_string(page) + "+" + std::to_string(margin) + "]", op_done; }
 int rec_config(int ptype) { return printed += "<" + std::to_string(ptype) + ">", 1; }
 int rec_kind(void) { return kind_now; }
 int rec_open(const char* d) { return printed += std::string("{open ") + d + "}", 1; }
