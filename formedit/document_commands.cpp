@@ -374,25 +374,26 @@ int save_document(void) {
     beep();
     return document_save;
   }
-  int written = -1;
+  op_result written = op_failed;
+  int position = 0;
   if (seq.scrap) {
     int from = seq.mark_from < seq.mark_to ? seq.mark_from : seq.mark_to;
     int to = (seq.mark_from < seq.mark_to ? seq.mark_to : seq.mark_from) + 1;
     if (to > text_length()) to = text_length();
     unmark();
     end_sequence();
-    if (lock_for_save(path, 1) <= 0) {
+    if (lock_for_save(path, 1) != op_done) {
       beep();
       return document_save;
     }
     char block[text_buffer_size];
     snprintf(block, sizeof block, "%.*s", to - from, text_editor.text + from);
     char* strings[] = {block, nullptr};
-    written = write_doc(path, strings, number);
-    if (written >= 0) show_saved("<Scrap saved as %d>", written + 1);
+    written = write_doc(path, strings, number, &position);
+    if (written == op_done) show_saved("<Scrap saved as %d>", position + 1);
   } else {
     end_sequence();
-    if (lock_for_save(path, 0) <= 0) {
+    if (lock_for_save(path, 0) != op_done) {
       beep();
       return document_save;
     }
@@ -408,10 +409,10 @@ int save_document(void) {
       char* v = field_value(f);
       strings[k++] = v ? v : const_cast<char*>("");
     }
-    written = write_doc(path, strings, number);
-    if (written >= 0) show_saved("<Doc saved as %d>", written + 1);
+    written = write_doc(path, strings, number, &position);
+    if (written == op_done) show_saved("<Doc saved as %d>", position + 1);
   }
-  if (written < 0) beep();
+  if (written != op_done) beep();
   return document_save;
 }
 
@@ -539,7 +540,7 @@ void draw_entries(const char* path, const ListLayout& l, int first, int count) {
     row += 2;
   }
   DocScan scan;
-  int open = open_doc_scan(&scan, path, first + 1);
+  const bool open = open_doc_scan(&scan, path, first + 1) == op_done;
   for (int d = first; d < count && d < first + l.per_page; ++d) {
     print_at(row, l.left + 2, 11, "%3d:", d + 1);
     char** strings = open ? next_doc(&scan) : nullptr;
@@ -630,7 +631,7 @@ void progress_box(const char* text) {
 
 int find_document(const char* path, const char* find, int after, int count) {
   DocScan scan;
-  int open = open_doc_scan(&scan, path, after + 2);
+  const bool open = open_doc_scan(&scan, path, after + 2) == op_done;
   for (int d = after + 1; d < count; ++d) {
     print_at(24, 50, 9, "Searching...(%3d)", d + 1);
     char** strings = open ? next_doc(&scan) : nullptr;
@@ -837,7 +838,8 @@ int view_documents(const char* path, int scraps) {
       } else {
         char empty[1] = "";
         char* strings[] = {empty, empty, empty, empty, nullptr};
-        for (int i = 0; i < n; ++i) write_doc(path, strings, numbers[i]);
+        // A document that could not be cleared shows as it was in the list drawn again.
+        for (int i = 0; i < n; ++i) static_cast<void>(write_doc(path, strings, numbers[i], nullptr));
         seq.numbers[0] = 0;
         redraw = 1;
       }

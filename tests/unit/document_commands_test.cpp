@@ -74,7 +74,7 @@ class DocumentFile : public ::testing::Test {
       std::vector<char*> p;
       for (const std::string& s : d) p.push_back(const_cast<char*>(s.c_str()));
       p.push_back(nullptr);
-      ASSERT_GE(write_doc(doc_path, p.data(), 0), 0);
+      ASSERT_EQ(write_doc(doc_path, p.data(), 0, nullptr), op_done);
     }
   }
   static std::vector<Strings> read_all() {
@@ -153,7 +153,9 @@ TEST_F(DocumentFile, RenumberDropsEmptiedDocuments) {
   put({{"one"}, {"two"}, {"three", "x"}});
   char e[1] = "";
   char* empty[] = {e, e, e, e, nullptr};
-  ASSERT_EQ(write_doc(doc_path, empty, 2), 1);
+  int position = -1;
+  ASSERT_EQ(write_doc(doc_path, empty, 2, &position), op_done);
+  ASSERT_EQ(position, 1);
   ASSERT_EQ(renumber_documents(doc_path), 1);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"one"}, {"three", "x"}}));
   EXPECT_FALSE(fs::exists(host(temp_path)));
