@@ -138,7 +138,7 @@ long exec_shell(const char*) {
 }
 
 const char* field_text(int, int) { return ""; }
-int write_page(int) { return 0; }
+op_result write_page(int) { return op_failed; }
 const char* default_device(void) { return "LPT1"; }
 const char* config_string(int) { return ""; }
 int addenda_page(int) { return 0; }
