@@ -78,17 +78,17 @@ void count_free_lines(int group) {
 // The group's block through its slot of the addendum swap file.
 int move_block(int group, int writing) {
   if (!pool_block || !addendum_swap_path[0]) return 0;
-  uint8_t ok = 0;
-  long h = file_open(&ok, addendum_swap_path);
-  if (!ok) return 0;
+  int h = -1;
+  if (file_open(addendum_swap_path, &h) != op_done) return 0;
   int done = 0;
-  file_seek(&ok, int(h), long(group - 1) * long(addendum_group_size), 0);
-  if (ok) {
-    long n = writing ? file_write(&ok, int(h), pool_block, addendum_group_size)
-                     : file_read(&ok, int(h), pool_block, addendum_group_size);
-    done = ok && n == long(addendum_group_size);
+  if (file_seek(h, long(group - 1) * long(addendum_group_size), 0, nullptr) == op_done) {
+    unsigned n = 0;
+    done = writing ? file_write(h, pool_block, addendum_group_size) == op_done
+                   : file_read(h, pool_block, addendum_group_size, &n) == op_done &&
+                         n == addendum_group_size;
   }
-  file_close(&ok, int(h));
+  // The block is in memory or on the disk already: a close that fails changes neither.
+  static_cast<void>(file_close(h));
   return done;
 }
 
@@ -470,7 +470,6 @@ op_result save_addenda(void) {
   char path[80], temp[80];
   build_addenda_path(path, 0);
   build_temp_path(temp, path);
-  uint8_t ok = 0;
   op_result saved = op_failed;
   int any_text = 0;
   for (int i = 0; addendum_sections[i].identity && !any_text; i++) any_text = section_text(i) != -1;
@@ -479,10 +478,10 @@ op_result save_addenda(void) {
     long r = dos_delete(path);
     if (r == 0 || r == -dos_err_file_not_found || dos_get_attr(path) < 0) saved = op_done;
   } else {
-    long h = file_create(&ok, temp);
-    if (ok) {
+    int h = -1;
+    if (file_create(temp, &h) == op_done) {
       ReportStream out;
-      stream_over_file(&out, int(h));
+      stream_over_file(&out, h);
       int written = stream_put(&out, addendum_file_version);
       for (int i = 0; written && addendum_sections[i].identity; i++) {
         AddendumSection& sec = addendum_sections[i];
@@ -501,10 +500,12 @@ op_result save_addenda(void) {
         }
       }
       // The new file takes the old one's place only once it is whole and on the disk.
-      written = written && stream_flush(&out) && dos_commit(int(h)) == 0;
-      file_close(&ok, int(h));
+      // A close that fails after the flush loses nothing, and neither does a temporary
+      // file that cannot be deleted: the next save writes over it.
+      written = written && stream_flush(&out) && dos_commit(h) == 0;
+      static_cast<void>(file_close(h));
       if (written && dos_replace(temp, path) == 0) saved = op_done;
-      else file_delete(&ok, temp);
+      else static_cast<void>(file_delete(temp));
     }
   }
   if (remembered >= 0) make_addenda_resident(remembered);

@@ -75,15 +75,12 @@ long file_size(const char* path) {
   return size;
 }
 
-void close_handle(int handle) {
-  uint8_t ok = 0;
-  file_close(&ok, handle);
-}
+// Closes a handle whose file was flushed or is given up. A failure changes nothing: the
+// flushed file is whole on the disk.
+void close_handle(int handle) { static_cast<void>(file_close(handle)); }
 
-void delete_file(const char* path) {
-  uint8_t ok = 0;
-  file_delete(&ok, path);
-}
+// Deletes a temporary or given-up file; one left behind is written over next time.
+void delete_file(const char* path) { static_cast<void>(file_delete(path)); }
 
 // Creates a swap file at path for this process alone and fills it with total zero
 // bytes, keeping the locked handle in *handle. 1 done, 0 a write failed (the file is
@@ -102,12 +99,12 @@ int create_zero_file(const char* path, uint32_t total, int* handle) {
     dos_close(int(h));
     return -2;
   }
-  uint8_t ok = 1;
+  bool ok = true;
   static const uint8_t zeros[4096] = {};
   uint32_t left = total;
   while (left > 0 && ok) {
     unsigned n = left < sizeof zeros ? unsigned(left) : unsigned(sizeof zeros);
-    if (file_write(&ok, int(h), zeros, n) != long(n)) ok = 0;
+    ok = file_write(int(h), zeros, n) == op_done;
     left -= n;
   }
   if (!ok) {
@@ -249,13 +246,11 @@ int build_report_image(uint8_t** image, size_t* size) {
 // handle, still open (read-write, so that it can carry the report's lock), or -1 when
 // the file could not be made whole (it is deleted).
 long write_report_file(const char* temp, const uint8_t* image, size_t size) {
-  uint8_t ok = 0;
-  long h = file_create(&ok, temp);
-  if (!ok) return -1;
-  int written = file_write(&ok, int(h), image, unsigned(size)) == long(size) && ok &&
-                dos_commit(int(h)) == 0;
+  int h = -1;
+  if (file_create(temp, &h) != op_done) return -1;
+  int written = file_write(h, image, unsigned(size)) == op_done && dos_commit(h) == 0;
   if (written) return h;
-  close_handle(int(h));
+  close_handle(h);
   delete_file(temp);
   return -1;
 }
@@ -313,9 +308,8 @@ int copy_whole_file(const char* from, const char* to) {
   build_temp_path(temp, to);
   long in = dos_open(from, dos_open_read);
   if (in < 0) return 0;
-  uint8_t ok = 0;
-  long out = file_create(&ok, temp);
-  if (!ok) {
+  int out = -1;
+  if (file_create(temp, &out) != op_done) {
     dos_close(int(in));
     return 0;
   }
@@ -325,14 +319,14 @@ int copy_whole_file(const char* from, const char* to) {
     long got = dos_read(int(in), chunk, sizeof chunk);
     if (got < 0) copied = 0;
     if (got <= 0) break;
-    if (file_write(&ok, int(out), chunk, unsigned(got)) != got || !ok) {
+    if (file_write(out, chunk, unsigned(got)) != op_done) {
       copied = 0;
       break;
     }
   }
   dos_close(int(in));
-  copied = copied && dos_commit(int(out)) == 0;
-  close_handle(int(out));
+  copied = copied && dos_commit(out) == 0;
+  close_handle(out);
   if (copied && dos_replace(temp, to) == 0) return 1;
   delete_file(temp);
   return 0;

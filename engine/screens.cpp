@@ -82,20 +82,16 @@ uint8_t* copy_to_expanded(uint8_t* to, uint8_t* end, const char* value) {
 
 int open_swap(void) {
   if (!screen_swap_path[0]) return -1;
-  uint8_t ok = 0;
-  long h = file_open(&ok, screen_swap_path);
-  return ok ? int(h) : -1;
+  int h = -1;
+  return file_open(screen_swap_path, &h) == op_done ? h : -1;
 }
 
-void close_file(int handle) {
-  uint8_t ok = 0;
-  file_close(&ok, handle);
-}
+// What was read is in memory and what was written is checked by its write: a close that
+// fails changes neither.
+void close_file(int handle) { static_cast<void>(file_close(handle)); }
 
 int seek_to(int handle, uint32_t offset) {
-  uint8_t ok = 0;
-  file_seek(&ok, handle, long(offset), 0);
-  return ok;
+  return file_seek(handle, long(offset), 0, nullptr) == op_done;
 }
 
 // A screen's slot of the swap file is moved in one piece: one seek and one read or
@@ -124,8 +120,8 @@ int open_slot(int s, SlotImage* image) {
 
 // 1 when the whole slot was read.
 int read_slot(int h, SlotImage* image) {
-  uint8_t ok = 0;
-  return file_read(&ok, h, image->data, unsigned(image->size)) == long(image->size) && ok;
+  unsigned got = 0;
+  return file_read(h, image->data, unsigned(image->size), &got) == op_done && got == image->size;
 }
 
 // The next record's value into out (work_buffer_size bytes); empty past the records.
@@ -157,8 +153,7 @@ void slot_put(SlotImage* image, const char* value, const FieldDef& f) {
 
 // Writes the records and closes; 1 when all were written.
 int write_slot(int h, SlotImage* image) {
-  uint8_t ok = 0;
-  int written = file_write(&ok, h, image->data, unsigned(image->pos)) == long(image->pos) && ok;
+  int written = file_write(h, image->data, unsigned(image->pos)) == op_done;
   close_file(h);
   free(image->data);
   return written;
@@ -180,19 +175,19 @@ void initial_value(const FieldDef& f, char* out) {
   int n = 0;
   if (needed)
     while (needed[n]) n++;
-  uint8_t ok = 0;
+  // To the standard output, for whoever watches: nothing to do when it is gone.
   int len = snprintf(line, sizeof line, "\nload_table[]=%d, needed_list[]=%d, needed_list=",
                      protected_screen, loaded);
-  file_write(&ok, 1, line, unsigned(len));
+  static_cast<void>(file_write(1, line, unsigned(len)));
   for (int k = 0; k < n; k++) {
     len = snprintf(line, sizeof line, "%d,", needed[k] - 1);
-    file_write(&ok, 1, line, unsigned(len));
+    static_cast<void>(file_write(1, line, unsigned(len)));
   }
   // The DOS heap figures, as far as this heap has them: its end, free bytes, no stack.
   len = snprintf(line, sizeof line, "\nHeap: sbrk(0)=%u _memavl()=%u stackavail()=%u",
                  unsigned(heap_used), unsigned(near_heap_limit ? near_heap_limit - heap_used : 0),
                  0u);
-  file_write(&ok, 1, line, unsigned(len));
+  static_cast<void>(file_write(1, line, unsigned(len)));
   // While a page is edited the work so far is in the screens: keep it in the report.
   run_emergency_save();
   exit_with_message(1, "Unable to Unload Screen");
@@ -225,11 +220,10 @@ int reload_protected(int protected_screen) {
 
 int refill(ReportStream* s) {
   if (s->handle < 0) return 0;
-  uint8_t ok = 0;
   size_t want = s->size < size_t(scratch_size) ? s->size : size_t(scratch_size);
   if (want == 0) return 0;
-  long got = file_read(&ok, s->handle, s->buffer, unsigned(want));
-  if (!ok || got <= 0) return 0;
+  unsigned got = 0;
+  if (file_read(s->handle, s->buffer, unsigned(want), &got) != op_done || got == 0) return 0;
   s->size -= size_t(got);
   s->fill = size_t(got);
   s->pos = 0;
@@ -579,9 +573,7 @@ int stream_flush(ReportStream* s) {
     s->fill = 0;
     return 1;
   }
-  uint8_t ok = 0;
-  long n = file_write(&ok, s->handle, s->buffer, unsigned(s->fill));
-  if (!ok || n != long(s->fill)) s->failed = 1;
+  if (file_write(s->handle, s->buffer, unsigned(s->fill)) != op_done) s->failed = 1;
   s->fill = 0;
   return !s->failed;
 }

@@ -59,9 +59,7 @@ struct DocWriter {
 
 void flush_writer(DocWriter* out) {
   if (out->length && !out->failed) {
-    uint8_t ok = 0;
-    long n = file_write(&ok, out->handle, out->buffer, out->length);
-    if (!ok || n != long(out->length)) out->failed = 1;
+    if (file_write(out->handle, out->buffer, out->length) != op_done) out->failed = 1;
   }
   out->length = 0;
 }
@@ -272,10 +270,12 @@ op_result write_doc(const char* path, char* const* strings, int number, int* wri
   // drive the hidden bit is this workstation's lock.
   char temp[80];
   build_temp_path(temp, path);
-  uint8_t ok = 0;
-  long t = source >= 0 ? dos_create(temp, uint8_t(attr < 0 ? 0 : attr & (dos_attr_hidden | dos_attr_system)))
-                       : file_create_shared(&ok, temp);
-  if (source >= 0 ? t < 0 : !ok) {
+  int t = -1;
+  const bool created =
+      source >= 0
+          ? (t = int(dos_create(temp, uint8_t(attr < 0 ? 0 : attr & (dos_attr_hidden | dos_attr_system))))) >= 0
+          : file_create_shared(temp, &t) == op_done;
+  if (!created) {
     if (source >= 0) dos_close(source);
     return op_failed;
   }

@@ -98,15 +98,15 @@ void write_exchange_file(const char* path) {
       {scr_subject, 0}, {scr_subject, 9}, {scr_subject, 1}, {scr_subject, 2}, {0, -1},
       {scr_subject, 3}, {scr_subject, 4}, {scr_letter, 1},  {scr_subject, 5},
   };
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return;
+  int h = -1;
+  if (file_create(path, &h) != op_done) return;
+  // The sketch program starts with what it finds, as when the file cannot be created.
   for (const Line& l : lines) {
     const char* v = l.field < 0 ? "" : value_of(l.screen, l.field);
-    file_write(&ok, static_cast<int>(h), v, static_cast<unsigned>(strlen(v)));
-    file_write(&ok, static_cast<int>(h), "\r\n", 2);
+    static_cast<void>(file_write(h, v, static_cast<unsigned>(strlen(v))));
+    static_cast<void>(file_write(h, "\r\n", 2));
   }
-  file_close(&ok, static_cast<int>(h));
+  static_cast<void>(file_close(h));
 }
 
 // "C:\DATA": the current drive and directory.

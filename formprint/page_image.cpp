@@ -684,13 +684,10 @@ op_result write_data_file(const uint8_t* screens, const std::string& (*make)(int
                           const char* path) {
   page_services.load_needed(screens);
   const std::string& text = make(arg);
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return op_failed;
-  uint8_t wrote = 0, closed = 0;
-  long n = file_write(&wrote, int(h), text.data(), unsigned(text.size()));
-  file_close(&closed, int(h));
-  if (!wrote || n != long(text.size()) || !closed) return op_failed;
+  int h = -1;
+  if (file_create(path, &h) != op_done) return op_failed;
+  const op_result wrote = file_write(h, text.data(), unsigned(text.size()));
+  if (file_close(h) != op_done || wrote != op_done) return op_failed;
   page_services.unload_all();
   return op_done;
 }

@@ -393,7 +393,7 @@ void loadpak(const char* path) {
   memset(pak_blocks, 0, sizeof pak_blocks);
   snprintf(pak_file_name, sizeof pak_file_name, "%s", path);
   std::string text;
-  if (!read_whole_file(path, &text)) error("loadpak() PAK file [%s] not found", path);
+  if (read_whole_file(path, &text) != op_done) error("loadpak() PAK file [%s] not found", path);
   PakReader r;
   reader_for_printer(&r, text);
   if (!pak_parse(&r, pak_blocks)) errmsg(r, path);
@@ -406,7 +406,7 @@ void set_pakorder(void) {
 
 int read_pak_head(const char* path, char* title, size_t title_size, int* printer) {
   std::string text;
-  if (!read_whole_file(path, &text)) return 0;
+  if (read_whole_file(path, &text) != op_done) return 0;
   PakReader r;
   reader_for_printer(&r, text);
   int ptype = 0;

@@ -78,12 +78,10 @@ int other_process(const std::string& probe) {
 }
 
 void make_file(const char* dos_path, const char* text) {
-  uint8_t ok = 0;
-  const long handle = file_create(&ok, dos_path);
-  ASSERT_EQ(ok, 1) << dos_path << " " << handle;
-  file_write(&ok, static_cast<int>(handle), text, static_cast<unsigned>(std::strlen(text)));
-  ASSERT_EQ(ok, 1);
-  file_close(&ok, static_cast<int>(handle));
+  int handle = -1;
+  ASSERT_EQ(file_create(dos_path, &handle), op_done) << dos_path;
+  ASSERT_EQ(file_write(handle, text, static_cast<unsigned>(std::strlen(text))), op_done);
+  ASSERT_EQ(file_close(handle), op_done);
 }
 
 bool hidden(const char* dos_path) { return (dos_get_attr(dos_path) & dos_attr_hidden) != 0; }
@@ -145,39 +143,36 @@ TEST_F(Session, BuildPathWithoutAMasterDriveUsesTheCurrentDrive) {
 
 TEST(FileHandles, WriteOfNothingDoesNotCutButTruncateDoes) {
   make_file("C:\\CUT.TXT", "hello world");
-  uint8_t ok = 0;
-  const int handle = static_cast<int>(file_open(&ok, "C:\\CUT.TXT"));
-  ASSERT_EQ(ok, 1);
-  EXPECT_EQ(file_seek(&ok, handle, 5, 0), 5);
-  EXPECT_EQ(file_write(&ok, handle, "", 0), 0);
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(file_seek(&ok, handle, 0, 2), 11) << "a write of 0 bytes left the length";
-  EXPECT_EQ(file_truncate(&ok, handle, 5), 0);
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(file_seek(&ok, handle, 0, 2), 5);
+  int handle = -1;
+  ASSERT_EQ(file_open("C:\\CUT.TXT", &handle), op_done);
+  long at = -1;
+  EXPECT_EQ(file_seek(handle, 5, 0, &at), op_done);
+  EXPECT_EQ(at, 5);
+  EXPECT_EQ(file_write(handle, "", 0), op_done);
+  EXPECT_EQ(file_seek(handle, 0, 2, &at), op_done);
+  EXPECT_EQ(at, 11) << "a write of 0 bytes left the length";
+  EXPECT_EQ(file_truncate(handle, 5), op_done);
+  EXPECT_EQ(file_seek(handle, 0, 2, &at), op_done);
+  EXPECT_EQ(at, 5);
   char buffer[16] = {};
-  file_seek(&ok, handle, 0, 0);
-  EXPECT_EQ(file_read_far(&ok, handle, buffer, sizeof buffer), 5);
+  unsigned got = 0;
+  EXPECT_EQ(file_seek(handle, 0, 0, nullptr), op_done);
+  EXPECT_EQ(file_read_far(handle, buffer, sizeof buffer, &got), op_done);
+  EXPECT_EQ(got, 5u);
   EXPECT_STREQ(buffer, "hello");
-  file_close(&ok, handle);
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(file_delete(&ok, "C:\\CUT.TXT"), 0);
-  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(file_close(handle), op_done);
+  EXPECT_EQ(file_delete("C:\\CUT.TXT"), op_done);
 }
 
-TEST(FileHandles, FailuresGiveTheFlagAndTheDosCode) {
-  uint8_t ok = 1;
-  EXPECT_EQ(file_open(&ok, "C:\\MISSING.TXT"), dos_err_file_not_found);
-  EXPECT_EQ(ok, 0);
-  ok = 1;
-  EXPECT_EQ(file_create(&ok, "C:\\NO\\SUCH\\DIR.TXT"), dos_err_path_not_found);
-  EXPECT_EQ(ok, 0);
-  ok = 1;
-  EXPECT_EQ(file_close(&ok, 77), dos_err_invalid_handle);
-  EXPECT_EQ(ok, 0);
-  ok = 1;
-  EXPECT_EQ(file_delete(&ok, "Q:\\X.TXT"), dos_err_invalid_drive);
-  EXPECT_EQ(ok, 0);
+// Each failure is op_failed, leaving what the pointer names as it was.
+TEST(FileHandles, FailuresAreOpFailed) {
+  int handle = 1234;
+  EXPECT_EQ(file_open("C:\\MISSING.TXT", &handle), op_failed);
+  EXPECT_EQ(file_create("C:\\NO\\SUCH\\DIR.TXT", &handle), op_failed);
+  EXPECT_EQ(handle, 1234);
+  EXPECT_EQ(file_close(77), op_failed);
+  EXPECT_EQ(file_delete("Q:\\X.TXT"), op_failed);
+  EXPECT_EQ(file_write(77, "x", 1), op_failed);
 }
 
 TEST(FindFiles, FindsHiddenFilesToo) {
@@ -224,10 +219,12 @@ TEST(Drives, RemoteAndSharedDrives) {
 }
 
 TEST(Drives, CreateSharedIsHiddenOnlyOnASharedDrive) {
-  uint8_t ok = 0;
-  file_close(&ok, static_cast<int>(file_create_shared(&ok, "N:\\NEW.DOC")));
+  int handle = -1;
+  ASSERT_EQ(file_create_shared("N:\\NEW.DOC", &handle), op_done);
+  EXPECT_EQ(file_close(handle), op_done);
   EXPECT_TRUE(hidden("N:\\NEW.DOC"));
-  file_close(&ok, static_cast<int>(file_create_shared(&ok, "C:\\NEW.DOC")));
+  ASSERT_EQ(file_create_shared("C:\\NEW.DOC", &handle), op_done);
+  EXPECT_EQ(file_close(handle), op_done);
   EXPECT_FALSE(hidden("C:\\NEW.DOC"));
   dos_delete("N:\\NEW.DOC");
   dos_delete("C:\\NEW.DOC");
