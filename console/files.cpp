@@ -48,34 +48,34 @@ int copy_found_name(long result, char* name) {
   return 1;
 }
 
-int change_shared_lock(const char* path, bool lock) {
-  if (dos_major() < 3) return 1;
-  if (!is_shared_drive(static_cast<unsigned char>(path[0]))) return dos_get_attr(path) >= 0 ? 1 : 0;
+op_result change_shared_lock(const char* path, bool lock) {
+  if (dos_major() < 3) return op_done;
+  if (!is_shared_drive(static_cast<unsigned char>(path[0]))) return dos_get_attr(path) >= 0 ? op_done : op_failed;
 
   long handle = -1;
   for (int attempt = 0; attempt < 10; ++attempt) {
     critical_error_code = 0;
     handle = dos_open(path, dos_open_read_write | dos_deny_all);
-    if (handle == -dos_err_access_denied) return 1;
+    if (handle == -dos_err_access_denied) return op_done;
     if (critical_error_code) {
       if (handle >= 0) dos_close(static_cast<int>(handle));
-      return 0;
+      return op_failed;
     }
-    if (handle == -dos_err_file_not_found) return 0;
+    if (handle == -dos_err_file_not_found) return op_failed;
     if (handle >= 0) break;
   }
-  if (handle < 0) return 0;
+  if (handle < 0) return op_failed;
 
   critical_error_code = 0;
   const long attr = dos_get_attr(path);
   if (attr < 0 || critical_error_code || (lock && (attr & dos_attr_hidden))) {
     dos_close(static_cast<int>(handle));
-    return 0;
+    return op_failed;
   }
   dos_close(static_cast<int>(handle));
   const uint8_t changed = static_cast<uint8_t>(lock ? attr | dos_attr_hidden : attr & ~dos_attr_hidden);
-  if (dos_set_attr(path, changed) < 0 || critical_error_code) return 0;
-  return 1;
+  if (dos_set_attr(path, changed) < 0 || critical_error_code) return op_failed;
+  return op_done;
 }
 
 }  // namespace
@@ -206,33 +206,31 @@ int find_first_file(const char* pattern, char* name) {
 
 int find_next_file(char* name) { return copy_found_name(dos_find_next(&find_area), name); }
 
-int is_remote_drive(int letter) {
-  if (dos_major() < 3) return 0;
+bool is_remote_drive(int letter) {
+  if (dos_major() < 3) return false;
   const long attributes = dos_ioctl_remote(char_upper(letter) - 64);
-  if (attributes < 0) return static_cast<int>(-attributes);
+  if (attributes < 0) return true;
   return (attributes >> 12) & 1;
 }
 
-int drive_supports_locking(int letter) {
-  if (dos_major() < 3) return 0;
+bool drive_supports_locking(int letter) {
+  if (dos_major() < 3) return false;
   char path[path_size] = {static_cast<char>(letter), ':', '\0'};
   critical_error_code = 0;
   const long handle = dos_create_temp(path, 0);
-  if (handle < 0) return handle == -dos_err_access_denied && critical_error_code == 0 ? 1 : 0;
+  if (handle < 0) return handle == -dos_err_access_denied && critical_error_code == 0;
   const bool locked = dos_lock(static_cast<int>(handle), 0, 1) >= 0;
   if (locked) dos_unlock(static_cast<int>(handle), 0, 1);
   dos_close(static_cast<int>(handle));
   dos_delete(path);
-  return locked ? 1 : 0;
+  return locked;
 }
 
-int is_shared_drive(int letter) {
-  return (is_remote_drive(letter) & 0xFF) && (drive_supports_locking(letter) & 0xFF) ? 1 : 0;
-}
+bool is_shared_drive(int letter) { return is_remote_drive(letter) && drive_supports_locking(letter); }
 
-int lock_shared_file(const char* path) { return change_shared_lock(path, true); }
+op_result lock_shared_file(const char* path) { return change_shared_lock(path, true); }
 
-int unlock_shared_file(const char* path) { return change_shared_lock(path, false); }
+op_result unlock_shared_file(const char* path) { return change_shared_lock(path, false); }
 
 // The host layer reports every drive failure as a plain DOS error, so no critical error
 // reaches this library: installing and removing the handler changes nothing, and

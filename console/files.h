@@ -53,15 +53,16 @@ bool file_exists(const char* path);
 int find_first_file(const char* pattern, char* name);
 int find_next_file(char* name);
 
-// Non-zero for a network drive, or a drive whose query DOS rejects (its error code).
-int is_remote_drive(int letter);
-int drive_supports_locking(int letter);
-int is_shared_drive(int letter);   // remote and able to lock
+// True for a network drive, or a drive whose query DOS rejects.
+bool is_remote_drive(int letter);
+bool drive_supports_locking(int letter);
+bool is_shared_drive(int letter);   // remote and able to lock
 // The lock is the file's hidden attribute, tested and set while the file is held open
-// with reading and writing denied to others. On a drive that is not shared: 1 when the
-// file exists. lock_shared_file answers 0 when another workstation holds the lock.
-int lock_shared_file(const char* path);
-int unlock_shared_file(const char* path);
+// with reading and writing denied to others. On a drive that is not shared: op_done
+// when the file exists. lock_shared_file answers op_failed when another workstation
+// holds the lock.
+op_result lock_shared_file(const char* path);
+op_result unlock_shared_file(const char* path);
 
 // The DOS error code plus 1 recorded by the critical-error handler, 0 when none; the
 // lock helpers clear it before their DOS calls and take a non-zero value as failure.

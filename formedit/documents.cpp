@@ -119,7 +119,9 @@ constexpr int lock_held = 1, lock_no_file = 2;
 void release(int* held, char* held_path) {
   // A file that was missing at the check may be another workstation's by now: only a
   // lock this program took is let go.
-  if (*held == lock_held && held_path[0] && file_exists(held_path)) unlock_shared_file(held_path);
+  // A lock that cannot be let go stays with the file until this program ends.
+  if (*held == lock_held && held_path[0] && file_exists(held_path))
+    static_cast<void>(unlock_shared_file(held_path));
   *held = 0;
   held_path[0] = 0;
 }
@@ -136,7 +138,7 @@ bool shared_status(const char* path, int* held, char* held_path, const StatusTex
     // Usable for saving, but not held: the save claims the file as it creates it.
     text = texts.none;
     state = lock_no_file;
-  } else if (*held == lock_held || lock_shared_file(path)) {
+  } else if (*held == lock_held || lock_shared_file(path) == op_done) {
     text = texts.available;
   } else if (!file_exists(path)) {
     text = texts.none;
@@ -347,7 +349,7 @@ op_result lock_for_save(const char* path, int scraps) {
     return op_done;
   }
   if (h != -dos_err_file_exists) return op_done;   // the save's own create reports the failure
-  if (lock_shared_file(path)) {
+  if (lock_shared_file(path) == op_done) {
     *held = lock_held;
     return op_done;
   }

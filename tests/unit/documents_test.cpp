@@ -45,8 +45,8 @@ int run_probe(const char* probe) {
   const char* colon = std::strchr(probe, ':');
   const std::string verb(probe, colon ? size_t(colon - probe) : std::strlen(probe));
   const char* arg = colon ? colon + 1 : "";
-  if (verb == "lock") return lock_shared_file(arg);
-  if (verb == "unlock") return unlock_shared_file(arg);
+  if (verb == "lock") return lock_shared_file(arg) == op_done ? 1 : 0;
+  if (verb == "unlock") return unlock_shared_file(arg) == op_done ? 1 : 0;
   if (verb == "write") {   // write:<path>|<text>: appended as a new document
     const char* bar = std::strchr(arg, '|');
     const std::string path(arg, size_t(bar - arg));

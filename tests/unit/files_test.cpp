@@ -52,8 +52,10 @@ class Drives : public ::testing::Environment {
     plat_init();
     if (const char* probe = std::getenv("KAVIR_LOCK_PROBE")) {
       const char* expect = std::getenv("KAVIR_LOCK_EXPECT");
-      const int answer = std::strncmp(probe, "unlock:", 7) == 0 ? unlock_shared_file(probe + 7)
-                                                                 : lock_shared_file(probe);
+      const op_result result = std::strncmp(probe, "unlock:", 7) == 0
+                                   ? unlock_shared_file(probe + 7)
+                                   : lock_shared_file(probe);
+      const int answer = result == op_done ? 1 : 0;
       std::exit(expect != nullptr && answer == std::atoi(expect) ? 0 : 10 + answer);
     }
   }
@@ -202,15 +204,15 @@ TEST(Drives, FreeDiskBytes) {
 }
 
 TEST(Drives, RemoteAndSharedDrives) {
-  EXPECT_EQ(is_remote_drive('C'), 0);
-  EXPECT_EQ(is_remote_drive('n'), 1);
-  EXPECT_EQ(is_remote_drive('Q'), dos_err_invalid_drive);   // a rejected query counts as remote
-  EXPECT_EQ(drive_supports_locking('C'), 1);
-  EXPECT_EQ(drive_supports_locking('n'), 1);
-  EXPECT_EQ(drive_supports_locking('Q'), 0);
-  EXPECT_EQ(is_shared_drive('C'), 0);
-  EXPECT_EQ(is_shared_drive('N'), 1);
-  EXPECT_EQ(is_shared_drive('Q'), 0);
+  EXPECT_FALSE(is_remote_drive('C'));
+  EXPECT_TRUE(is_remote_drive('n'));
+  EXPECT_TRUE(is_remote_drive('Q'));   // a rejected query counts as remote
+  EXPECT_TRUE(drive_supports_locking('C'));
+  EXPECT_TRUE(drive_supports_locking('n'));
+  EXPECT_FALSE(drive_supports_locking('Q'));
+  EXPECT_FALSE(is_shared_drive('C'));
+  EXPECT_TRUE(is_shared_drive('N'));
+  EXPECT_FALSE(is_shared_drive('Q'));
   // The lock test leaves no temporary file behind.
   EXPECT_TRUE(fs::is_empty(root / "n" / "docs" / "sub"));
   int entries = 0;
@@ -233,33 +235,33 @@ TEST(Drives, CreateSharedIsHiddenOnlyOnASharedDrive) {
 TEST(SharedLock, LocalDriveOnlyTestsThatTheFileExists) {
   make_file("C:\\LOCAL.DOC", "x");
   const long attributes = dos_get_attr("C:\\LOCAL.DOC");
-  EXPECT_EQ(lock_shared_file("C:\\LOCAL.DOC"), 1);
+  EXPECT_EQ(lock_shared_file("C:\\LOCAL.DOC"), op_done);
   EXPECT_EQ(other_process("C:\\LOCAL.DOC"), 1) << "a local file is never in use";
   EXPECT_EQ(dos_get_attr("C:\\LOCAL.DOC"), attributes);
-  EXPECT_EQ(unlock_shared_file("C:\\LOCAL.DOC"), 1);
-  EXPECT_EQ(lock_shared_file("C:\\MISSING.DOC"), 0);
-  EXPECT_EQ(unlock_shared_file("C:\\MISSING.DOC"), 0);
+  EXPECT_EQ(unlock_shared_file("C:\\LOCAL.DOC"), op_done);
+  EXPECT_EQ(lock_shared_file("C:\\MISSING.DOC"), op_failed);
+  EXPECT_EQ(unlock_shared_file("C:\\MISSING.DOC"), op_failed);
   dos_delete("C:\\LOCAL.DOC");
 }
 
 TEST(SharedLock, NetworkDriveTheSecondWorkstationSeesTheFileInUse) {
   make_file("N:\\DOCS\\SHARED.DOC", "x");
   ASSERT_EQ(dos_set_attr("N:\\DOCS\\SHARED.DOC", dos_attr_archive), 0);
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
   EXPECT_TRUE(hidden("N:\\DOCS\\SHARED.DOC"));
   EXPECT_EQ(dos_get_attr("N:\\DOCS\\SHARED.DOC"), dos_attr_archive | dos_attr_hidden)
       << "other bits are kept";
   EXPECT_EQ(other_process("N:\\DOCS\\SHARED.DOC"), 0) << "in use by the first";
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 0) << "held already";
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_failed) << "held already";
 
-  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
+  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
   EXPECT_FALSE(hidden("N:\\DOCS\\SHARED.DOC"));
   EXPECT_EQ(other_process("N:\\DOCS\\SHARED.DOC"), 1) << "free again: the second takes it";
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 0) << "now the first sees it in use";
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_failed) << "now the first sees it in use";
   EXPECT_EQ(other_process("unlock:N:\\DOCS\\SHARED.DOC"), 1);
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
-  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\MISSING.DOC"), 0);
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
+  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\MISSING.DOC"), op_failed);
   dos_delete("N:\\DOCS\\SHARED.DOC");
 }
 
