@@ -76,20 +76,20 @@ void count_free_lines(int group) {
 }
 
 // The group's block through its slot of the addendum swap file.
-int move_block(int group, int writing) {
-  if (!pool_block || !addendum_swap_path[0]) return 0;
+op_result move_block(int group, int writing) {
+  if (!pool_block || !addendum_swap_path[0]) return op_failed;
   int h = -1;
-  if (file_open(addendum_swap_path, &h) != op_done) return 0;
-  int done = 0;
-  if (file_seek(h, long(group - 1) * long(addendum_group_size), 0, nullptr) == op_done) {
+  if (file_open(addendum_swap_path, &h) != op_done) return op_failed;
+  op_result moved = file_seek(h, long(group - 1) * long(addendum_group_size), 0, nullptr);
+  if (moved == op_done) {
     unsigned n = 0;
-    done = writing ? file_write(h, pool_block, addendum_group_size) == op_done
-                   : file_read(h, pool_block, addendum_group_size, &n) == op_done &&
-                         n == addendum_group_size;
+    moved = writing ? file_write(h, pool_block, addendum_group_size)
+                    : file_read(h, pool_block, addendum_group_size, &n);
+    if (!writing && n != addendum_group_size) moved = op_failed;
   }
   // The block is in memory or on the disk already: a close that fails changes neither.
   static_cast<void>(file_close(h));
-  return done;
+  return moved;
 }
 
 void give_new_line(int section) {
@@ -307,11 +307,11 @@ void free_line(int line) {
   free_line_count++;
 }
 
-int write_resident_group(void) {
+op_result write_resident_group(void) {
   int group = resident_group();
-  if (group == 0) return 1;
+  if (group == 0) return op_done;
   for (int a = 0; addendum_sections[a].identity; a++)
-    if (addendum_sections[a].group == group && addendum_sections[a].expanded_handle != -1) return 1;
+    if (addendum_sections[a].group == group && addendum_sections[a].expanded_handle != -1) return op_done;
   return move_block(group, 1);
 }
 
@@ -327,11 +327,11 @@ void make_addenda_resident(int section) {
   print_at(12, 55, 9, "%3d", section);
   // A group that cannot be put away or fetched would come back wrong, and the next save
   // would keep it so: the program stops, leaving the files on the disk as they are.
-  if (!write_resident_group()) exit_with_message(1, "Unable to Write AW Swap File.");
+  if (write_resident_group() != op_done) exit_with_message(1, "Unable to Write AW Swap File.");
   for (int a = 0; addendum_sections[a].identity; a++)
     addendum_sections[a].resident = addendum_sections[a].group == sec.group;
   if (sec.expanded_handle != -1) map_addendum_pages(section);
-  else if (!move_block(sec.group, 0)) exit_with_message(1, "Unable to Read AW Swap File.");
+  else if (move_block(sec.group, 0) != op_done) exit_with_message(1, "Unable to Read AW Swap File.");
   count_free_lines(sec.group);
   for (int a = 0; addendum_sections[a].identity; a++)
     if (addendum_sections[a].group == sec.group && addendum_sections[a].first_line == -1) give_new_line(a);
@@ -425,7 +425,7 @@ void load_addenda(int from_defaults, int section, const char* path) {
     const char* kept_name = strrchr(kept, '\\');
     name = name ? name + 1 : file;
     kept_name = kept_name ? kept_name + 1 : kept;
-    if (copy_whole_file(file, kept)) {
+    if (copy_whole_file(file, kept) == op_done) {
       snprintf(text, sizeof text, "%d Lines of %.12s Did Not Fit; the Whole File Is Kept as %.12s",
                addenda_lines_dropped, name, kept_name);
     } else {

@@ -53,9 +53,8 @@ int alloc_line(int section);             // -1 when no line is free
 void free_line(int line);
 void make_addenda_resident(int section);
 int first_text_line(int section, int skip_defaults);
-// Writes the resident group's block into its swap slot (nothing for expanded memory);
-// 1 when written.
-int write_resident_group(void);
+// Writes the resident group's block into its swap slot (nothing for expanded memory).
+op_result write_resident_group(void);
 
 // Lines of the report's own addendum file that the last load_addenda found no room for
 // in the pool.

@@ -303,15 +303,15 @@ void learn_disk_image(const char* path) {
 
 }  // namespace
 
-int copy_whole_file(const char* from, const char* to) {
+op_result copy_whole_file(const char* from, const char* to) {
   char temp[80];
   build_temp_path(temp, to);
   long in = dos_open(from, dos_open_read);
-  if (in < 0) return 0;
+  if (in < 0) return op_failed;
   int out = -1;
   if (file_create(temp, &out) != op_done) {
     dos_close(int(in));
-    return 0;
+    return op_failed;
   }
   uint8_t chunk[4096];
   int copied = 1;
@@ -327,9 +327,9 @@ int copy_whole_file(const char* from, const char* to) {
   dos_close(int(in));
   copied = copied && dos_commit(out) == 0;
   close_handle(out);
-  if (copied && dos_replace(temp, to) == 0) return 1;
+  if (copied && dos_replace(temp, to) == 0) return op_done;
   delete_file(temp);
-  return 0;
+  return op_failed;
 }
 
 void build_kept_path(char* out, const char* path) {
@@ -348,13 +348,13 @@ namespace {
 // The previous report becomes the backup: its file takes the backup's name as a second
 // name, in one step, so that the old backup stays whole until then and no byte is
 // copied; where the filesystem has no such names it is copied under the backup's
-// temporary name, flushed and put in place. 1 kept (or no report to keep), 0 not.
-int keep_backup(const char* report_path) {
+// temporary name, flushed and put in place. op_done kept (or no report to keep).
+op_result keep_backup(const char* report_path) {
   char backup[80];
   build_backup_path(backup, report_path);
   long r = dos_keep_as(report_path, backup);
-  if (r == 0 || r == -dos_err_file_not_found) return 1;
-  if (r != -dos_err_invalid_function) return 0;
+  if (r == 0 || r == -dos_err_file_not_found) return op_done;
+  if (r != -dos_err_invalid_function) return op_failed;
   return copy_whole_file(report_path, backup);
 }
 
@@ -368,11 +368,12 @@ int room_for_backup(const char* report_path, uint32_t free_needed) {
 
 // A save that writes nothing still leaves a backup when there is none yet: the report
 // as it is then is the one this session would have replaced.
-int keep_missing_backup(const char* report_path, size_t size) {
+op_result keep_missing_backup(const char* report_path, size_t size) {
   char backup[80];
   build_backup_path(backup, report_path);
-  if (file_exists(backup)) return 1;
-  return room_for_backup(report_path, uint32_t(2 * size)) && copy_whole_file(report_path, backup);
+  if (file_exists(backup)) return op_done;
+  if (!room_for_backup(report_path, uint32_t(2 * size))) return op_failed;
+  return copy_whole_file(report_path, backup);
 }
 
 void say_backup_skipped(const char* path) {
@@ -408,7 +409,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   if (disk_image && disk_image_size == size && memcmp(disk_image, image, size) == 0) {
     // The file under the report's name is this very report already.
     free(image);
-    if (with_backup && !keep_missing_backup(path, size)) say_backup_skipped(path);
+    if (with_backup && keep_missing_backup(path, size) != op_done) say_backup_skipped(path);
     if (final_save) unload_all_screens();
     return op_done;
   }
@@ -441,7 +442,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   int keep_unreadable = unreadable_kept_path[0] != 0;
   int backup_skipped =
       with_backup && !keep_unreadable && disk_image &&
-      (!room_for_backup(path, uint32_t(disk_image_size)) || !keep_backup(path));
+      (!room_for_backup(path, uint32_t(disk_image_size)) || keep_backup(path) != op_done);
   // The unreadable file goes aside first; should the save stop after that, it is under
   // the name the user was given and the new report is whole under its temporary name.
   if (keep_unreadable && file_exists(path) && dos_replace(path, unreadable_kept_path) != 0) {
@@ -804,7 +805,7 @@ void init_work_files(int check) {
     reset_line_pool();
     addendum_sections[first].resident = 1;
     // An empty group that cannot be written leaves a slot that would read as garbage.
-    if (!write_resident_group()) {
+    if (write_resident_group() != op_done) {
       delete_swap_files();
       exit_with_message(255, "Unable to Create AW Swap File.");
     }

@@ -33,8 +33,8 @@ void build_temp_path(char* out, const char* path);
 // ("TEST.FRR" -> "TEST.~RR", "TEST.FRA" -> "TEST.~RA").
 void build_kept_path(char* out, const char* path);
 // Copies from to to through to's temporary name, so that to is the old or the whole new
-// copy at every moment; 1 when copied.
-int copy_whole_file(const char* from, const char* to);
+// copy at every moment.
+op_result copy_whole_file(const char* from, const char* to);
 
 // --- The report file ------------------------------------------------------------------------
 #pragma pack(push, 1)
