@@ -697,13 +697,13 @@ int document_string_matches(const char* string, const char* find) {
   return 0;
 }
 
-int renumber_documents(const char* path) {
+op_result renumber_documents(const char* path) {
   DocumentIndex* index = static_cast<DocumentIndex*>(malloc(sizeof(DocumentIndex)));
   long size = 0;
   uint8_t* bytes = index ? load_documents(path, index, &size) : nullptr;
   if (!bytes) {
     free(index);
-    return 0;
+    return op_failed;
   }
   static int order[max_documents];
   int n = 0;
@@ -714,10 +714,10 @@ int renumber_documents(const char* path) {
   int error = rewrite_documents(path, bytes, *index, order, n, 0);
   free(bytes);
   free(index);
-  return error == 0;
+  return error == 0 ? op_done : op_failed;
 }
 
-int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
+op_result alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   *dos_error = 0;
   DocumentIndex* index = static_cast<DocumentIndex*>(malloc(sizeof(DocumentIndex)));
   long size = 0;
@@ -725,7 +725,7 @@ int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   if (!bytes) {
     free(index);
     *dos_error = dos_err_invalid_format;
-    return 0;
+    return op_failed;
   }
   static int order[max_documents];
   for (int d = 0; d < index->count; ++d) {
@@ -750,7 +750,7 @@ int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   *dos_error = rewrite_documents(path, bytes, *index, order, index->count, 53);
   free(bytes);
   free(index);
-  return *dos_error == 0;
+  return *dos_error == 0 ? op_done : op_failed;
 }
 
 int view_documents(const char* path, int scraps) {
@@ -865,7 +865,7 @@ int view_documents(const char* path, int scraps) {
         Box b{10, 19, 16, 61};
         save_window(b);
         progress_box("Renumbering, Please wait...(    )");
-        if (!renumber_documents(path)) beep();   // a damaged file stays as it is
+        if (renumber_documents(path) != op_done) beep();   // a damaged file stays as it is
         restore_window(b);
         seq.numbers[0] = 0;
         first = 0;
@@ -878,7 +878,7 @@ int view_documents(const char* path, int scraps) {
         save_window(b);
         progress_box("Alphabetizing, Please wait...(    )");
         int error = 0;
-        if (!alphabetize_documents(path, scraps || !on_page_field() ? 999 : current_field().width + 1, &error)) {
+        if (alphabetize_documents(path, scraps || !on_page_field() ? 999 : current_field().width + 1, &error) != op_done) {
           print_at(12, 23, 9, "Alphabetizing, Error.........(%4d)", error);
           get_key();
         }

@@ -156,14 +156,14 @@ TEST_F(DocumentFile, RenumberDropsEmptiedDocuments) {
   int position = -1;
   ASSERT_EQ(write_doc(doc_path, empty, 2, &position), op_done);
   ASSERT_EQ(position, 1);
-  ASSERT_EQ(renumber_documents(doc_path), 1);
+  ASSERT_EQ(renumber_documents(doc_path), op_done);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"one"}, {"three", "x"}}));
   EXPECT_FALSE(fs::exists(host(temp_path)));
 }
 
 TEST_F(DocumentFile, RenumberOfOnlyEmptyDocumentsRemovesTheFile) {
   put({{"", ""}, {""}});
-  ASSERT_EQ(renumber_documents(doc_path), 1);
+  ASSERT_EQ(renumber_documents(doc_path), op_done);
   EXPECT_FALSE(fs::exists(host(doc_path)));
   EXPECT_FALSE(fs::exists(host(temp_path)));
 }
@@ -171,7 +171,7 @@ TEST_F(DocumentFile, RenumberOfOnlyEmptyDocumentsRemovesTheFile) {
 TEST_F(DocumentFile, AlphabetizeOrdersByFirstStringIgnoringCase) {
   put({{"cherry", "3"}, {"apple", "1"}, {"Banana", "2"}, {"apple", "1b"}});
   int error = -1;
-  ASSERT_EQ(alphabetize_documents(doc_path, 31, &error), 1);
+  ASSERT_EQ(alphabetize_documents(doc_path, 31, &error), op_done);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"apple", "1"}, {"apple", "1b"}, {"Banana", "2"},
                                                {"cherry", "3"}}));
@@ -180,7 +180,7 @@ TEST_F(DocumentFile, AlphabetizeOrdersByFirstStringIgnoringCase) {
 TEST_F(DocumentFile, AlphabetizeComparesOnlyTheFieldWidth) {
   put({{"abcz"}, {"abca"}});
   int error = 0;
-  ASSERT_EQ(alphabetize_documents(doc_path, 3, &error), 1);
+  ASSERT_EQ(alphabetize_documents(doc_path, 3, &error), op_done);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"abcz"}, {"abca"}}));
 }
 
@@ -188,12 +188,12 @@ TEST_F(DocumentFile, FilesOfAnotherVersionOrMissingAreLeftAlone) {
   const Bytes bad = Bytes("\x00\x01\x01\x00", 4) + "a" + Bytes(1, '\0') + "\x1A";
   std::ofstream(host(doc_path), std::ios::binary) << bad;
   int error = 0;
-  EXPECT_EQ(renumber_documents(doc_path), 0);
-  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), 0);
+  EXPECT_EQ(renumber_documents(doc_path), op_failed);
+  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), op_failed);
   EXPECT_NE(error, 0);
   EXPECT_EQ(bytes(doc_path), bad);
   fs::remove(host(doc_path));
-  EXPECT_EQ(renumber_documents(doc_path), 0);
+  EXPECT_EQ(renumber_documents(doc_path), op_failed);
   EXPECT_FALSE(fs::exists(host(doc_path)));
 }
 
@@ -217,9 +217,9 @@ TEST_F(DocumentFile, DamagedFilesAreRefusedAndLeftAlone) {
     SCOPED_TRACE(::testing::PrintToString(bad));
     std::ofstream(host(doc_path), std::ios::binary | std::ios::trunc) << bad;
     int error = 0;
-    EXPECT_EQ(alphabetize_documents(doc_path, 21, &error), 0);
+    EXPECT_EQ(alphabetize_documents(doc_path, 21, &error), op_failed);
     EXPECT_EQ(error, dos_err_invalid_format);
-    EXPECT_EQ(renumber_documents(doc_path), 0);
+    EXPECT_EQ(renumber_documents(doc_path), op_failed);
     EXPECT_EQ(bytes(doc_path), bad);
     EXPECT_FALSE(fs::exists(host(temp_path)));
   }
@@ -230,7 +230,7 @@ TEST_F(DocumentFile, AReplaceThatFailsKeepsTheOldFile) {
   const Bytes before = bytes(doc_path);
   ASSERT_EQ(dos_set_attr(doc_path, dos_attr_readonly), 0);
   int error = 0;
-  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), 0);
+  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), op_failed);
   EXPECT_EQ(error, dos_err_access_denied);
   EXPECT_EQ(bytes(doc_path), before);
   EXPECT_FALSE(fs::exists(host(temp_path)));
