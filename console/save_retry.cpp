@@ -25,9 +25,14 @@ op_result save_report_with_retry(op_result (*save_report)(const char* path, int 
   while (report == op_failed)
     report = ask_retry(path) ? save_report(path, final) : op_abandoned;
   if (save_addenda == nullptr) return report;
+  const op_result addenda = save_addenda_with_retry(save_addenda);
+  return report == op_done && addenda == op_done ? op_done : op_abandoned;
+}
+
+op_result save_addenda_with_retry(op_result (*save_addenda)(char* failed_path)) {
   char addenda_path[80] = "";
   op_result addenda = save_addenda(addenda_path);
   while (addenda == op_failed)
     addenda = ask_retry(addenda_path) ? save_addenda(addenda_path) : op_abandoned;
-  return report == op_done && addenda == op_done ? op_done : op_abandoned;
+  return addenda;
 }

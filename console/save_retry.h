@@ -13,6 +13,9 @@
 op_result save_report_with_retry(op_result (*save_report)(const char* path, int final),
                                  const char* path, int final,
                                  op_result (*save_addenda)(char* failed_path));
+// The second half of save_report_with_retry alone, for a caller that must know how the
+// report itself fared: save_addenda repeated while it fails, with the same prompt.
+op_result save_addenda_with_retry(op_result (*save_addenda)(char* failed_path));
 
 // Runs the emergency save registered with set_emergency_save when the in-form mark is set,
 // clearing the mark first, so that a failure inside the save cannot start it again.

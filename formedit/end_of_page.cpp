@@ -254,9 +254,12 @@ int comparables_in_page(int index, int key) {
   }
   char path[path_size];
   build_report_path(path);
-  // The comparables program works on the file and the page is read back from it: with
-  // the save given up, both would drop what was typed since the last save.
-  if (save_report_with_retry(save_report, path, 1, save_addenda_named) != op_done) return index;
+  // The comparables program works on the report file and the page is read back from it:
+  // with the report's save given up, both would drop what was typed since the last save,
+  // so the page stays as it is. The addendum file plays no part in either.
+  const op_result report = save_report_with_retry(save_report, path, 1, nullptr);
+  static_cast<void>(save_addenda_with_retry(save_addenda_named));
+  if (report != op_done) return index;
 
   // The DOS command tail: a count byte, the text, a carriage return.
   char tail[130];

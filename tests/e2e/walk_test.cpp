@@ -465,6 +465,23 @@ TEST_F(Comparables, ASaveGivenUpRunsNoProgramAndKeepsTheTypedValues) {
   EXPECT_EQ(read_file(report), before);
 }
 
+// With the report written and only its addendum file given up, the comparables program
+// runs on the saved report and the page is read back from it as always.
+TEST_F(Comparables, AnAddendumFileGivenUpStillRunsTheProgram) {
+  comparables_program("true");
+  RunResult first = formedit("{F1}{Alt-A}a{Enter}Lot 7{Esc}{Esc}{F3}Y");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  std::filesystem::create_directories(add + "/TEST.$RA");   // the addenda cannot be written
+  RunResult r = formedit("{F1}{PgDn}bTYPED{Alt-C}Y{dump}A{dump}{F3}Y{dump}A", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[0].text(23, 4, 35), "Error writing C:\\KAVIR\\ADD\\TEST.FRA") << s[0].screen();
+  EXPECT_EQ(read_file(drive_c + "/args.txt"), "TEST.FRR\n");
+  EXPECT_TRUE(s[1].contains("TYPED")) << s[1].screen();   // read back from the saved report
+  EXPECT_NE(read_file(report).find("TYPED"), std::string::npos);
+}
+
 TEST_F(Comparables, ExportPassesTheExportSwitch) {
   comparables_program("true");
   RunResult r = formedit("{F1}{PgDn}c{Alt-E}Y{dump}{F3}Y", {"TEST.FRR"}, {}, in_c);
