@@ -202,7 +202,7 @@ int evict_one(const uint8_t* needed, int protected_screen) {
   for (int s = (start + 1) % count; s != start; s = (s + 1) % count) {
     if (!load_table[s].resident || s == protected_screen || in_list(needed, s)) continue;
     current_screen = (s + 1) % count;
-    return unload_screen(s);
+    return unload_screen(s) == op_done;
   }
   return 0;
 }
@@ -211,10 +211,10 @@ int evict_one(const uint8_t* needed, int protected_screen) {
 // Returns the number of those loaded, or -1 when all of them were.
 int reload_protected(int protected_screen) {
   unload_all_screens();
-  if (!load_screen(protected_screen)) return 0;
+  if (load_screen(protected_screen) != op_done) return 0;
   int loaded = 1;
   for (const uint8_t* p = load_table[protected_screen].needed_list; p && *p; p++, loaded++)
-    if (!load_screen(*p - 1)) return loaded;
+    if (load_screen(*p - 1) != op_done) return loaded;
   return -1;
 }
 
@@ -356,11 +356,11 @@ void cut_value(char* buffer, const char* text, const FieldDef& f) {
 // ---------------------------------------------------------------------------------------
 // Residency
 
-int load_screen(int s) {
+op_result load_screen(int s) {
   LoadTableEntry& e = load_table[s];
-  if (e.resident) return 1;
+  if (e.resident) return op_done;
   FieldDef* fields = e.fields;
-  if (!alloc_field_buffers(fields)) return 0;
+  if (!alloc_field_buffers(fields)) return op_failed;
   if (e.expanded_handle != -1) {
     map_screen_pages(s);
     uint8_t* at = e.expanded_address;
@@ -382,12 +382,12 @@ int load_screen(int s) {
     close_slot(h, &image);
   }
   e.resident = 1;
-  return 1;
+  return op_done;
 }
 
-int unload_screen(int s) {
+op_result unload_screen(int s) {
   LoadTableEntry& e = load_table[s];
-  if (!e.resident) return 1;
+  if (!e.resident) return op_done;
   FieldDef* fields = e.fields;
   if (e.expanded_handle != -1) {
     map_screen_pages(s);
@@ -397,20 +397,20 @@ int unload_screen(int s) {
   } else {
     SlotImage image;
     int h = open_slot(s, &image);
-    if (h < 0) return 0;
+    if (h < 0) return op_failed;
     for (int k = 0; !is_field_end(fields[k]); k++) slot_put(&image, field_value(fields[k]), fields[k]);
     // A slot that cannot be written keeps the screen resident: its values are only in
     // the buffers.
-    if (!write_slot(h, &image)) return 0;
+    if (!write_slot(h, &image)) return op_failed;
   }
   free_field_buffers(fields);
   e.resident = 0;
-  return 1;
+  return op_done;
 }
 
 void unload_all_screens(void) {
   for (int s = 0; load_table[s].fields; s++)
-    if (load_table[s].resident) unload_screen(s);
+    if (load_table[s].resident) static_cast<void>(unload_screen(s));   // stays resident
 }
 
 int make_room(const uint8_t* needed, int protected_screen) {
@@ -421,12 +421,12 @@ int make_room(const uint8_t* needed, int protected_screen) {
 }
 
 void load_screen_making_room(int screen, const uint8_t* needed, int protected_screen) {
-  while (!load_screen(screen)) {
+  while (load_screen(screen) != op_done) {
     // Making room unloads one screen, or at last everything but the protected screen
     // and its own list; a load that fails after that cannot succeed.
     if (evict_one(needed, protected_screen)) continue;
     int loaded = reload_protected(protected_screen);
-    if (loaded >= 0 || !load_screen(screen))
+    if (loaded >= 0 || load_screen(screen) != op_done)
       unable_to_unload(needed, protected_screen, loaded < 0 ? 0 : loaded);
     return;
   }

@@ -28,7 +28,7 @@ const char* report_screen_text(int screen, int field) {
   if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
       !load_table[s].fields)
     return "";
-  if (!load_table[s].resident && !load_screen(s)) return "";
+  if (!load_table[s].resident && load_screen(s) != op_done) return "";
   const char* v = field_value(load_table[s].fields[field]);
   return v ? v : "";
 }
@@ -45,7 +45,8 @@ void report_load(const uint8_t* needed) {
   ensure_screens(list);
   for (int i = 0; i < n; i++) {
     const int s = print_screen_index(list[i]);
-    if (s < form_screen_count && !load_table[s].resident) load_screen(s);
+    // A screen that cannot be loaded prints empty: report_screen_text answers "" for it.
+    if (s < form_screen_count && !load_table[s].resident) static_cast<void>(load_screen(s));
   }
 }
 

@@ -18,7 +18,7 @@ SessionBlock fuzz_session;
 void check_values(void) {
   near_heap_limit = 0;
   for (int s = 0; load_table[s].fields; s++) {
-    if (!load_screen(s)) std::abort();
+    if (load_screen(s) != op_done) std::abort();
     const FieldDef* f = load_table[s].fields;
     for (int k = 0; !is_field_end(f[k]); k++)
       if (strlen(field_value(f[k])) > f[k].width) std::abort();

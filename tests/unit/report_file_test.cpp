@@ -117,7 +117,7 @@ std::vector<std::string> current_values(void) {
   near_heap_limit = 0;
   std::vector<std::string> v;
   for (int s = 0; s < form_screen_count; s++) {
-    EXPECT_EQ(load_screen(s), 1);
+    EXPECT_EQ(load_screen(s), op_done);
     const FieldDef* f = form_screens[s].fields;
     for (int k = 0; !is_field_end(f[k]); k++) v.push_back(field_value(f[k]));
   }
@@ -431,8 +431,10 @@ TEST_P(Screens, MakeRoomEvictsRoundRobinAndSparesTheProtectedAndNeeded) {
 
   // Only the protected and needed screens left: everything goes out, the protected
   // screen comes back.
-  for (int s = 0; s < form_screen_count; s++)
-    if (s != 1 && s != 3) unload_screen(s);
+  for (int s = 0; s < form_screen_count; s++) {
+    if (s == 1 || s == 3) continue;
+    ASSERT_EQ(unload_screen(s), op_done);
+  }
   EXPECT_EQ(make_room(needed, 1), 1);
   EXPECT_EQ(resident_count(), 1);
   EXPECT_TRUE(load_table[1].resident);
@@ -491,9 +493,9 @@ TEST_F(ReportFile, StopsWhenScreensCannotBeKept) {
         plat_init();
         start(false);
         init_all_screens();
-        unload_screen(5);
+        if (unload_screen(5) != op_done) std::exit(0);   // not the case under test
         delete_swap_files();
-        load_screen(5);
+        static_cast<void>(load_screen(5));   // stops the program
       },
       ::testing::ExitedWithCode(1), "");
 }
