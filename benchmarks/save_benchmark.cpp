@@ -118,12 +118,12 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> report = full_report();
   char path[80];
   build_report_path(path);
-  if (read_report_bytes(report.data(), report.size()) != 0) {
+  if (read_report_bytes(report.data(), report.size()) != op_done) {
     fprintf(stderr, "the report does not read\n");
     return 1;
   }
   report_open = 1;
-  if (save_report(path, 0) != 0 || lock_report(path) != 1) {
+  if (save_report(path, 0) != op_done || lock_report(path) != 1) {
     fprintf(stderr, "the first save failed\n");
     return 1;
   }
@@ -142,11 +142,12 @@ int main(int argc, char** argv) {
     bench_session.KeepBackup = uint8_t(c.keep_backup);
     std::vector<double> ours, floor;
     for (int r = 0; r < rounds; r++) {
-      if (c.final_save) read_report_bytes(report.data(), report.size());   // back from the last exit
+      // Back from the last exit: the report read before the first save reads again.
+      if (c.final_save && read_report_bytes(report.data(), report.size()) != op_done) return 1;
       if (c.change) touch_a_value(r);
       double t0 = now_us();
-      int (*saver)(const char*, int) = c.keep_backup ? save_report_with_backup : save_report;
-      if (!save_report_with_retry(saver, path, c.final_save, save_addenda_named)) {
+      op_result (*saver)(const char*, int) = c.keep_backup ? save_report_with_backup : save_report;
+      if (save_report_with_retry(saver, path, c.final_save, save_addenda_named) != op_done) {
         fprintf(stderr, "%s: the save failed\n", c.name);
         return 1;
       }

@@ -11,9 +11,13 @@ volatile int critical_error_code = 0;
 namespace {
 
 // Success flag and DOS return from a host-layer result (negated DOS error on failure).
-long dos_result(uint8_t* ok, long result) {
-  if (ok != nullptr) *ok = result >= 0 ? 1 : 0;
-  return result >= 0 ? result : -result;
+// A DOS call's answer (a value, or a negated error code) as the file helpers give it.
+op_result dos_done(long result) { return result >= 0 ? op_done : op_failed; }
+template <typename T>
+op_result dos_value(long result, T* value) {
+  if (result < 0) return op_failed;
+  if (value) *value = static_cast<T>(result);
+  return op_done;
 }
 
 int dos_major(void) { return dos_version() & 0xFF; }
@@ -44,34 +48,34 @@ int copy_found_name(long result, char* name) {
   return 1;
 }
 
-int change_shared_lock(const char* path, bool lock) {
-  if (dos_major() < 3) return 1;
-  if (!is_shared_drive(static_cast<unsigned char>(path[0]))) return dos_get_attr(path) >= 0 ? 1 : 0;
+op_result change_shared_lock(const char* path, bool lock) {
+  if (dos_major() < 3) return op_done;
+  if (!is_shared_drive(static_cast<unsigned char>(path[0]))) return dos_get_attr(path) >= 0 ? op_done : op_failed;
 
   long handle = -1;
   for (int attempt = 0; attempt < 10; ++attempt) {
     critical_error_code = 0;
     handle = dos_open(path, dos_open_read_write | dos_deny_all);
-    if (handle == -dos_err_access_denied) return 1;
+    if (handle == -dos_err_access_denied) return op_done;
     if (critical_error_code) {
       if (handle >= 0) dos_close(static_cast<int>(handle));
-      return 0;
+      return op_failed;
     }
-    if (handle == -dos_err_file_not_found) return 0;
+    if (handle == -dos_err_file_not_found) return op_failed;
     if (handle >= 0) break;
   }
-  if (handle < 0) return 0;
+  if (handle < 0) return op_failed;
 
   critical_error_code = 0;
   const long attr = dos_get_attr(path);
   if (attr < 0 || critical_error_code || (lock && (attr & dos_attr_hidden))) {
     dos_close(static_cast<int>(handle));
-    return 0;
+    return op_failed;
   }
   dos_close(static_cast<int>(handle));
   const uint8_t changed = static_cast<uint8_t>(lock ? attr | dos_attr_hidden : attr & ~dos_attr_hidden);
-  if (dos_set_attr(path, changed) < 0 || critical_error_code) return 0;
-  return 1;
+  if (dos_set_attr(path, changed) < 0 || critical_error_code) return op_failed;
+  return op_done;
 }
 
 }  // namespace
@@ -132,52 +136,52 @@ uint32_t free_disk_bytes(int letter) {
          space.bytes_per_sector;
 }
 
-long file_create_shared(uint8_t* ok, const char* path) {
+op_result file_create_shared(const char* path, int* handle) {
   const uint8_t attr = is_shared_drive(static_cast<unsigned char>(path[0])) ? dos_attr_hidden : 0;
-  return dos_result(ok, dos_create(path, attr));
+  return dos_value(dos_create(path, attr), handle);
 }
 
-long file_create(uint8_t* ok, const char* path) { return dos_result(ok, dos_create(path, 0)); }
+op_result file_create(const char* path, int* handle) { return dos_value(dos_create(path, 0), handle); }
 
-long file_open(uint8_t* ok, const char* path) {
-  return dos_result(ok, dos_open(path, dos_open_read_write));
+op_result file_open(const char* path, int* handle) {
+  return dos_value(dos_open(path, dos_open_read_write), handle);
 }
 
-long file_close(uint8_t* ok, int handle) { return dos_result(ok, dos_close(handle)); }
+op_result file_close(int handle) { return dos_done(dos_close(handle)); }
 
-long file_read(uint8_t* ok, int handle, void* buffer, unsigned count) {
-  return dos_result(ok, dos_read(handle, buffer, count));
+op_result file_read(int handle, void* buffer, unsigned count, unsigned* got) {
+  return dos_value(dos_read(handle, buffer, count), got);
 }
 
-long file_write(uint8_t* ok, int handle, const void* buffer, unsigned count) {
-  if (count == 0) return dos_result(ok, 0);   // DOS would cut the file here
-  return dos_result(ok, dos_write(handle, buffer, count));
+op_result file_write(int handle, const void* buffer, unsigned count) {
+  if (count == 0) return op_done;   // DOS would cut the file here
+  const long written = dos_write(handle, buffer, count);
+  return written == long(count) ? op_done : op_failed;
 }
 
-long file_read_far(uint8_t* ok, int handle, void* buffer, unsigned count) {
-  return file_read(ok, handle, buffer, count);
+op_result file_read_far(int handle, void* buffer, unsigned count, unsigned* got) {
+  return file_read(handle, buffer, count, got);
 }
 
-long file_write_far(uint8_t* ok, int handle, const void* buffer, unsigned count) {
-  return file_write(ok, handle, buffer, count);
+op_result file_write_far(int handle, const void* buffer, unsigned count) {
+  return file_write(handle, buffer, count);
 }
 
-long file_seek(uint8_t* ok, int handle, long offset, int mode) {
-  return dos_result(ok, dos_seek(handle, offset, mode));
+op_result file_seek(int handle, long offset, int mode, long* position) {
+  return dos_value(dos_seek(handle, offset, mode), position);
 }
 
-long file_truncate(uint8_t* ok, int handle, long offset) {
-  const long position = dos_seek(handle, offset, 0);
-  if (position < 0) return dos_result(ok, position);
-  return dos_result(ok, dos_write(handle, "", 0));
+op_result file_truncate(int handle, long offset) {
+  if (dos_seek(handle, offset, 0) < 0) return op_failed;
+  return dos_done(dos_write(handle, "", 0));
 }
 
-long file_delete(uint8_t* ok, const char* path) { return dos_result(ok, dos_delete(path)); }
+op_result file_delete(const char* path) { return dos_done(dos_delete(path)); }
 
-int read_whole_file(const char* path, std::string* data, size_t most) {
+op_result read_whole_file(const char* path, std::string* data, size_t most) {
   data->clear();
   const long handle = dos_open(path, dos_open_read);
-  if (handle < 0) return 0;
+  if (handle < 0) return op_failed;
   char chunk[4096];
   long got = 0;
   while (data->size() <= most && (got = dos_read(static_cast<int>(handle), chunk, sizeof chunk)) > 0)
@@ -185,12 +189,12 @@ int read_whole_file(const char* path, std::string* data, size_t most) {
   dos_close(static_cast<int>(handle));
   if (got < 0 || data->size() > most) {
     data->clear();
-    return 0;
+    return op_failed;
   }
-  return 1;
+  return op_done;
 }
 
-int file_exists(const char* path) {
+bool file_exists(const char* path) {
   const long attributes = dos_get_attr(path);
   return attributes >= 0 && !(attributes & dos_attr_directory);
 }
@@ -202,33 +206,31 @@ int find_first_file(const char* pattern, char* name) {
 
 int find_next_file(char* name) { return copy_found_name(dos_find_next(&find_area), name); }
 
-int is_remote_drive(int letter) {
-  if (dos_major() < 3) return 0;
+bool is_remote_drive(int letter) {
+  if (dos_major() < 3) return false;
   const long attributes = dos_ioctl_remote(char_upper(letter) - 64);
-  if (attributes < 0) return static_cast<int>(-attributes);
+  if (attributes < 0) return true;
   return (attributes >> 12) & 1;
 }
 
-int drive_supports_locking(int letter) {
-  if (dos_major() < 3) return 0;
+bool drive_supports_locking(int letter) {
+  if (dos_major() < 3) return false;
   char path[path_size] = {static_cast<char>(letter), ':', '\0'};
   critical_error_code = 0;
   const long handle = dos_create_temp(path, 0);
-  if (handle < 0) return handle == -dos_err_access_denied && critical_error_code == 0 ? 1 : 0;
+  if (handle < 0) return handle == -dos_err_access_denied && critical_error_code == 0;
   const bool locked = dos_lock(static_cast<int>(handle), 0, 1) >= 0;
   if (locked) dos_unlock(static_cast<int>(handle), 0, 1);
   dos_close(static_cast<int>(handle));
   dos_delete(path);
-  return locked ? 1 : 0;
+  return locked;
 }
 
-int is_shared_drive(int letter) {
-  return (is_remote_drive(letter) & 0xFF) && (drive_supports_locking(letter) & 0xFF) ? 1 : 0;
-}
+bool is_shared_drive(int letter) { return is_remote_drive(letter) && drive_supports_locking(letter); }
 
-int lock_shared_file(const char* path) { return change_shared_lock(path, true); }
+op_result lock_shared_file(const char* path) { return change_shared_lock(path, true); }
 
-int unlock_shared_file(const char* path) { return change_shared_lock(path, false); }
+op_result unlock_shared_file(const char* path) { return change_shared_lock(path, false); }
 
 // The host layer reports every drive failure as a plain DOS error, so no critical error
 // reaches this library: installing and removing the handler changes nothing, and

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The prompt after a failed write: 1 to retry, 0 when the user gives the file up.
-int ask_retry(const char* path) {
+// The prompt after a failed write: true to retry, false when the user gives the file up.
+bool ask_retry(const char* path) {
   // The backspace puts the cursor back onto the prompt's last blank.
   print_at(23, 4, 9, "Error writing %.150s:  A=Abort/R=Retry \b", path);
   const uint16_t answer = prompt_key("AR\r", 1);
@@ -18,17 +18,21 @@ int ask_retry(const char* path) {
 
 }  // namespace
 
-int save_report_with_retry(int (*save_report)(const char* path, int final), const char* path,
-                           int final, int (*save_addenda)(char* failed_path)) {
-  int written = 1;
-  while (save_report(path, final) != 0)
-    if (!ask_retry(path)) {
-      written = 0;
-      break;
-    }
-  if (save_addenda == nullptr) return written;
+op_result save_report_with_retry(op_result (*save_report)(const char* path, int final),
+                                 const char* path, int final,
+                                 op_result (*save_addenda)(char* failed_path)) {
+  op_result report = save_report(path, final);
+  while (report == op_failed)
+    report = ask_retry(path) ? save_report(path, final) : op_abandoned;
+  if (save_addenda == nullptr) return report;
+  const op_result addenda = save_addenda_with_retry(save_addenda);
+  return report == op_done && addenda == op_done ? op_done : op_abandoned;
+}
+
+op_result save_addenda_with_retry(op_result (*save_addenda)(char* failed_path)) {
   char addenda_path[80] = "";
-  while (!save_addenda(addenda_path))
-    if (!ask_retry(addenda_path)) return 0;
-  return written;
+  op_result addenda = save_addenda(addenda_path);
+  while (addenda == op_failed)
+    addenda = ask_retry(addenda_path) ? save_addenda(addenda_path) : op_abandoned;
+  return addenda;
 }

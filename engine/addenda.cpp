@@ -76,20 +76,20 @@ void count_free_lines(int group) {
 }
 
 // The group's block through its slot of the addendum swap file.
-int move_block(int group, int writing) {
-  if (!pool_block || !addendum_swap_path[0]) return 0;
-  uint8_t ok = 0;
-  long h = file_open(&ok, addendum_swap_path);
-  if (!ok) return 0;
-  int done = 0;
-  file_seek(&ok, int(h), long(group - 1) * long(addendum_group_size), 0);
-  if (ok) {
-    long n = writing ? file_write(&ok, int(h), pool_block, addendum_group_size)
-                     : file_read(&ok, int(h), pool_block, addendum_group_size);
-    done = ok && n == long(addendum_group_size);
+op_result move_block(int group, int writing) {
+  if (!pool_block || !addendum_swap_path[0]) return op_failed;
+  int h = -1;
+  if (file_open(addendum_swap_path, &h) != op_done) return op_failed;
+  op_result moved = file_seek(h, long(group - 1) * long(addendum_group_size), 0, nullptr);
+  if (moved == op_done) {
+    unsigned n = 0;
+    moved = writing ? file_write(h, pool_block, addendum_group_size)
+                    : file_read(h, pool_block, addendum_group_size, &n);
+    if (!writing && n != addendum_group_size) moved = op_failed;
   }
-  file_close(&ok, int(h));
-  return done;
+  // The block is in memory or on the disk already: a close that fails changes neither.
+  static_cast<void>(file_close(h));
+  return moved;
 }
 
 void give_new_line(int section) {
@@ -307,11 +307,11 @@ void free_line(int line) {
   free_line_count++;
 }
 
-int write_resident_group(void) {
+op_result write_resident_group(void) {
   int group = resident_group();
-  if (group == 0) return 1;
+  if (group == 0) return op_done;
   for (int a = 0; addendum_sections[a].identity; a++)
-    if (addendum_sections[a].group == group && addendum_sections[a].expanded_handle != -1) return 1;
+    if (addendum_sections[a].group == group && addendum_sections[a].expanded_handle != -1) return op_done;
   return move_block(group, 1);
 }
 
@@ -327,11 +327,11 @@ void make_addenda_resident(int section) {
   print_at(12, 55, 9, "%3d", section);
   // A group that cannot be put away or fetched would come back wrong, and the next save
   // would keep it so: the program stops, leaving the files on the disk as they are.
-  if (!write_resident_group()) exit_with_message(1, "Unable to Write AW Swap File.");
+  if (write_resident_group() != op_done) exit_with_message(1, "Unable to Write AW Swap File.");
   for (int a = 0; addendum_sections[a].identity; a++)
     addendum_sections[a].resident = addendum_sections[a].group == sec.group;
   if (sec.expanded_handle != -1) map_addendum_pages(section);
-  else if (!move_block(sec.group, 0)) exit_with_message(1, "Unable to Read AW Swap File.");
+  else if (move_block(sec.group, 0) != op_done) exit_with_message(1, "Unable to Read AW Swap File.");
   count_free_lines(sec.group);
   for (int a = 0; addendum_sections[a].identity; a++)
     if (addendum_sections[a].group == sec.group && addendum_sections[a].first_line == -1) give_new_line(a);
@@ -425,7 +425,7 @@ void load_addenda(int from_defaults, int section, const char* path) {
     const char* kept_name = strrchr(kept, '\\');
     name = name ? name + 1 : file;
     kept_name = kept_name ? kept_name + 1 : kept;
-    if (copy_whole_file(file, kept)) {
+    if (copy_whole_file(file, kept) == op_done) {
       snprintf(text, sizeof text, "%d Lines of %.12s Did Not Fit; the Whole File Is Kept as %.12s",
                addenda_lines_dropped, name, kept_name);
     } else {
@@ -437,13 +437,13 @@ void load_addenda(int from_defaults, int section, const char* path) {
   }
 }
 
-int read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
-                       int with_path) {
+op_result read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
+                             int with_path) {
   ReportStream in;
   stream_over_memory(&in, data, size);
   read_addenda_stream(&in, from_defaults, section, with_path);
   give_every_section_a_line();
-  return in.failed ? 0 : 1;
+  return in.failed ? op_failed : op_done;
 }
 
 namespace {
@@ -458,8 +458,9 @@ int section_text(int section) {
 
 }  // namespace
 
-int save_addenda(void) {
-  if (addenda_left_as_they_were) return 1;
+op_result save_addenda(void) {
+  // Nothing is written over a file whose lines did not all fit, as the user was told.
+  if (addenda_left_as_they_were) return op_done;
   put_text(24, 0, blank_22, 11);
   put_text(24, 1, "Saving...(   )", 5);
   int remembered = -1;
@@ -469,19 +470,18 @@ int save_addenda(void) {
   char path[80], temp[80];
   build_addenda_path(path, 0);
   build_temp_path(temp, path);
-  uint8_t ok = 0;
-  int saved = 0;
+  op_result saved = op_failed;
   int any_text = 0;
   for (int i = 0; addendum_sections[i].identity && !any_text; i++) any_text = section_text(i) != -1;
   if (!any_text) {
     // An addendum file without any text is not kept at all.
     long r = dos_delete(path);
-    saved = r == 0 || r == -dos_err_file_not_found || dos_get_attr(path) < 0;
+    if (r == 0 || r == -dos_err_file_not_found || dos_get_attr(path) < 0) saved = op_done;
   } else {
-    long h = file_create(&ok, temp);
-    if (ok) {
+    int h = -1;
+    if (file_create(temp, &h) == op_done) {
       ReportStream out;
-      stream_over_file(&out, int(h));
+      stream_over_file(&out, h);
       int written = stream_put(&out, addendum_file_version);
       for (int i = 0; written && addendum_sections[i].identity; i++) {
         AddendumSection& sec = addendum_sections[i];
@@ -500,18 +500,20 @@ int save_addenda(void) {
         }
       }
       // The new file takes the old one's place only once it is whole and on the disk.
-      written = written && stream_flush(&out) && dos_commit(int(h)) == 0;
-      file_close(&ok, int(h));
-      if (written && dos_replace(temp, path) == 0) saved = 1;
-      else file_delete(&ok, temp);
+      // A close that fails after the flush loses nothing, and neither does a temporary
+      // file that cannot be deleted: the next save writes over it.
+      written = written && stream_flush(&out) && dos_commit(h) == 0;
+      static_cast<void>(file_close(h));
+      if (written && dos_replace(temp, path) == 0) saved = op_done;
+      else static_cast<void>(file_delete(temp));
     }
   }
   if (remembered >= 0) make_addenda_resident(remembered);
   return saved;
 }
 
-int save_addenda_named(char* path) {
-  if (save_addenda()) return 1;
-  build_addenda_path(path, 0);
-  return 0;
+op_result save_addenda_named(char* path) {
+  const op_result saved = save_addenda();
+  if (saved != op_done) build_addenda_path(path, 0);
+  return saved;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/result.h"
 #include "engine/form_tables.h"
 
 #pragma pack(push, 1)
@@ -52,9 +53,8 @@ int alloc_line(int section);             // -1 when no line is free
 void free_line(int line);
 void make_addenda_resident(int section);
 int first_text_line(int section, int skip_defaults);
-// Writes the resident group's block into its swap slot (nothing for expanded memory);
-// 1 when written.
-int write_resident_group(void);
+// Writes the resident group's block into its swap slot (nothing for expanded memory).
+op_result write_resident_group(void);
 
 // Lines of the report's own addendum file that the last load_addenda found no room for
 // in the pool.
@@ -64,11 +64,12 @@ extern int addenda_lines_dropped;
 // null for the file the report's name and the session block give.
 void load_addenda(int from_defaults, int section, const char* path);
 // The report's addendum file, written under a temporary name, flushed and then put in
-// place of the old one, so that a failure leaves the old file as it was. 1 when it was
-// written (or, holding no text, deleted), 0 when not.
-int save_addenda(void);
+// place of the old one, so that a failure leaves the old file as it was. op_done when it
+// was written (or, holding no text, deleted; or left as it was because its lines did not
+// all fit, which load_addenda told the user), op_failed when not.
+op_result save_addenda(void);
 // save_addenda for the retry prompt: on failure path (80 bytes) names the file.
-int save_addenda_named(char* path);
+op_result save_addenda_named(char* path);
 // The defaults report's addendum file exists in DEFPATH or in ADDPATH.
 int defaults_addenda_exist(void);
 // The path of the report's addendum file (80 bytes): ADDPATH, or DEFPATH for the
@@ -76,6 +77,6 @@ int defaults_addenda_exist(void);
 void build_addenda_path(char* out, int for_reading);
 
 // --- The addendum file format, over a file's bytes -----------------------------------
-// Reads one file into the sections as load_addenda does; 1 when it could be read.
-int read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
-                       int with_path);
+// Reads one file into the sections as load_addenda does; op_done when it could be read.
+op_result read_addenda_bytes(const uint8_t* data, size_t size, int from_defaults, int section,
+                             int with_path);

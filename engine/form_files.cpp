@@ -126,7 +126,7 @@ void read_version_file(void) {
   memcpy(name, session->ReportExt, ext);
   strcpy(name + ext, "_MAP.FMI");
   std::string data;
-  if (!read_whole_file(name, &data)) return;
+  if (read_whole_file(name, &data) != op_done) return;
   version_from_file(reinterpret_cast<const uint8_t*>(data.data()), data.size(), release_version);
 }
 
@@ -138,7 +138,7 @@ void load_form_file(void) {
                                                  : nullptr;
   if (!name) return;
   std::string data;
-  if (!read_whole_file(name, &data)) return;
+  if (read_whole_file(name, &data) != op_done) return;
 
   FieldDef* fields = form_screens[scr_custom].fields;
   std::vector<CustomFieldSpec> specs(static_cast<size_t>(count_fields(fields)));

@@ -74,15 +74,12 @@ long file_size(const char* path) {
   return size;
 }
 
-void close_handle(int handle) {
-  uint8_t ok = 0;
-  file_close(&ok, handle);
-}
+// Closes a handle whose file was flushed or is given up. A failure changes nothing: the
+// flushed file is whole on the disk.
+void close_handle(int handle) { static_cast<void>(file_close(handle)); }
 
-void delete_file(const char* path) {
-  uint8_t ok = 0;
-  file_delete(&ok, path);
-}
+// Deletes a temporary or given-up file; one left behind is written over next time.
+void delete_file(const char* path) { static_cast<void>(file_delete(path)); }
 
 // Creates a swap file at path for this process alone and fills it with total zero
 // bytes, keeping the locked handle in *handle. 1 done, 0 a write failed (the file is
@@ -101,12 +98,12 @@ int create_zero_file(const char* path, uint32_t total, int* handle) {
     dos_close(int(h));
     return -2;
   }
-  uint8_t ok = 1;
+  bool ok = true;
   static const uint8_t zeros[4096] = {};
   uint32_t left = total;
   while (left > 0 && ok) {
     unsigned n = left < sizeof zeros ? unsigned(left) : unsigned(sizeof zeros);
-    if (file_write(&ok, int(h), zeros, n) != long(n)) ok = 0;
+    ok = file_write(int(h), zeros, n) == op_done;
     left -= n;
   }
   if (!ok) {
@@ -248,13 +245,11 @@ int build_report_image(uint8_t** image, size_t* size) {
 // handle, still open (read-write, so that it can carry the report's lock), or -1 when
 // the file could not be made whole (it is deleted).
 long write_report_file(const char* temp, const uint8_t* image, size_t size) {
-  uint8_t ok = 0;
-  long h = file_create(&ok, temp);
-  if (!ok) return -1;
-  int written = file_write(&ok, int(h), image, unsigned(size)) == long(size) && ok &&
-                dos_commit(int(h)) == 0;
+  int h = -1;
+  if (file_create(temp, &h) != op_done) return -1;
+  int written = file_write(h, image, unsigned(size)) == op_done && dos_commit(h) == 0;
   if (written) return h;
-  close_handle(int(h));
+  close_handle(h);
   delete_file(temp);
   return -1;
 }
@@ -307,16 +302,15 @@ void learn_disk_image(const char* path) {
 
 }  // namespace
 
-int copy_whole_file(const char* from, const char* to) {
+op_result copy_whole_file(const char* from, const char* to) {
   char temp[80];
   build_temp_path(temp, to);
   long in = dos_open(from, dos_open_read);
-  if (in < 0) return 0;
-  uint8_t ok = 0;
-  long out = file_create(&ok, temp);
-  if (!ok) {
+  if (in < 0) return op_failed;
+  int out = -1;
+  if (file_create(temp, &out) != op_done) {
     dos_close(int(in));
-    return 0;
+    return op_failed;
   }
   uint8_t chunk[4096];
   int copied = 1;
@@ -324,17 +318,17 @@ int copy_whole_file(const char* from, const char* to) {
     long got = dos_read(int(in), chunk, sizeof chunk);
     if (got < 0) copied = 0;
     if (got <= 0) break;
-    if (file_write(&ok, int(out), chunk, unsigned(got)) != got || !ok) {
+    if (file_write(out, chunk, unsigned(got)) != op_done) {
       copied = 0;
       break;
     }
   }
   dos_close(int(in));
-  copied = copied && dos_commit(int(out)) == 0;
-  close_handle(int(out));
-  if (copied && dos_replace(temp, to) == 0) return 1;
+  copied = copied && dos_commit(out) == 0;
+  close_handle(out);
+  if (copied && dos_replace(temp, to) == 0) return op_done;
   delete_file(temp);
-  return 0;
+  return op_failed;
 }
 
 void build_kept_path(char* out, const char* path) {
@@ -353,13 +347,13 @@ namespace {
 // The previous report becomes the backup: its file takes the backup's name as a second
 // name, in one step, so that the old backup stays whole until then and no byte is
 // copied; where the filesystem has no such names it is copied under the backup's
-// temporary name, flushed and put in place. 1 kept (or no report to keep), 0 not.
-int keep_backup(const char* report_path) {
+// temporary name, flushed and put in place. op_done kept (or no report to keep).
+op_result keep_backup(const char* report_path) {
   char backup[80];
   build_backup_path(backup, report_path);
   long r = dos_keep_as(report_path, backup);
-  if (r == 0 || r == -dos_err_file_not_found) return 1;
-  if (r != -dos_err_invalid_function) return 0;
+  if (r == 0 || r == -dos_err_file_not_found) return op_done;
+  if (r != -dos_err_invalid_function) return op_failed;
   return copy_whole_file(report_path, backup);
 }
 
@@ -373,11 +367,12 @@ int room_for_backup(const char* report_path, uint32_t free_needed) {
 
 // A save that writes nothing still leaves a backup when there is none yet: the report
 // as it is then is the one this session would have replaced.
-int keep_missing_backup(const char* report_path, size_t size) {
+op_result keep_missing_backup(const char* report_path, size_t size) {
   char backup[80];
   build_backup_path(backup, report_path);
-  if (file_exists(backup)) return 1;
-  return room_for_backup(report_path, uint32_t(2 * size)) && copy_whole_file(report_path, backup);
+  if (file_exists(backup)) return op_done;
+  if (!room_for_backup(report_path, uint32_t(2 * size))) return op_failed;
+  return copy_whole_file(report_path, backup);
 }
 
 void say_backup_skipped(const char* path) {
@@ -389,7 +384,7 @@ void say_backup_skipped(const char* path) {
   show_status(text);
 }
 
-int save_report_file(const char* path, int final_save, int with_backup) {
+op_result save_report_file(const char* path, int final_save, int with_backup) {
   put_text(24, 0, blank_22, 11);
   put_text(24, 1, "Saving...(   )", 5);
   for (;;) {
@@ -400,11 +395,11 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     beep();
     uint16_t key = prompt_key("AR\r", 1);
     put_text(24, 0, blank_76, 11);
-    if (key == 'A') return 0;
+    if (key == 'A') return op_abandoned;
   }
   uint8_t* image = nullptr;
   size_t size = 0;
-  if (!build_report_image(&image, &size)) return 1;
+  if (!build_report_image(&image, &size)) return op_failed;
   dos_file_stamp now;
   dos_stamp(path, &now);
   if (!disk_image_known || strcmp(disk_image_path, path) != 0 ||
@@ -413,16 +408,16 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   if (disk_image && disk_image_size == size && memcmp(disk_image, image, size) == 0) {
     // The file under the report's name is this very report already.
     free(image);
-    if (with_backup && !keep_missing_backup(path, size)) say_backup_skipped(path);
+    if (with_backup && keep_missing_backup(path, size) != op_done) say_backup_skipped(path);
     if (final_save) unload_all_screens();
-    return 0;
+    return op_done;
   }
   char temp[80];
   build_temp_path(temp, path);
   long written = write_report_file(temp, image, size);
   if (written < 0) {
     free(image);
-    return 1;
+    return op_failed;
   }
   // A report open for editing stays locked: the new file is locked (through the handle
   // that wrote it) before it takes the old one's place, so that the file under the
@@ -433,7 +428,7 @@ int save_report_file(const char* path, int final_save, int with_backup) {
       close_handle(new_lock);
       delete_file(temp);
       free(image);
-      return 1;
+      return op_failed;
     }
   } else {
     close_handle(new_lock);
@@ -446,14 +441,14 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   int keep_unreadable = unreadable_kept_path[0] != 0;
   int backup_skipped =
       with_backup && !keep_unreadable && disk_image &&
-      (!room_for_backup(path, uint32_t(disk_image_size)) || !keep_backup(path));
+      (!room_for_backup(path, uint32_t(disk_image_size)) || keep_backup(path) != op_done);
   // The unreadable file goes aside first; should the save stop after that, it is under
   // the name the user was given and the new report is whole under its temporary name.
   if (keep_unreadable && file_exists(path) && dos_replace(path, unreadable_kept_path) != 0) {
     if (new_lock >= 0) close_handle(new_lock);
     delete_file(temp);
     free(image);
-    return 1;
+    return op_failed;
   }
   if (dos_replace(temp, path) != 0) {
     if (new_lock >= 0) close_handle(new_lock);
@@ -462,7 +457,7 @@ int save_report_file(const char* path, int final_save, int with_backup) {
     // The backup may now be the report's own file under a second name: what lies under
     // the report's name is unchanged, so it is read again before the next comparison.
     forget_disk_image();
-    return 1;
+    return op_failed;
   }
   unreadable_kept_path[0] = 0;
   if (new_lock >= 0) {
@@ -479,30 +474,30 @@ int save_report_file(const char* path, int final_save, int with_backup) {
   // The final save lets go of the field buffers; the values stay where unloading puts
   // them, so that nothing is lost if the program goes on after all.
   if (final_save) unload_all_screens();
-  return 0;
+  return op_done;
 }
 
 // The steps of read_report after the file is open.
-int read_report_stream(ReportStream* in) {
+op_result read_report_stream(ReportStream* in) {
   memset(&loaded_header, 0, sizeof loaded_header);
   report_check_sum = 0;
   ReportHeader h;
-  if (!stream_read(in, &h, sizeof h)) return 1;   // too short: nothing of it is kept
+  if (!stream_read(in, &h, sizeof h)) return op_failed;   // too short: nothing of it is kept
   loaded_header = h;
-  if (memcmp(h.tag, report_tag, sizeof h.tag) != 0) return 1;
+  if (memcmp(h.tag, report_tag, sizeof h.tag) != 0) return op_failed;
   ConversionNode* list = conversion_list(h.version, report_version, report_conversion_table);
-  if (h.version != report_version && !list) return 1;
-  int result = 1;
+  if (h.version != report_version && !list) return op_failed;
+  op_result result = op_failed;
   uint8_t mark = 0;
   if (stream_get(in, &mark) && mark == report_eof_mark) {
     in->insert = list;
     in->summing = 1;
-    result = 0;
+    result = op_done;
     for (int s = 0; load_table[s].fields; s++) {
       print_at(12, 54, 9, "%3d", s);
       if (!read_screen_values(in, load_table[s].fields, s)) {
         unload_all_screens();
-        result = 1;
+        result = op_failed;
         break;
       }
     }
@@ -614,40 +609,40 @@ void free_conversion_list(ConversionNode* list) {
 // ---------------------------------------------------------------------------------------
 // Reading and opening
 
-int read_report(const char* path) {
+op_result read_report(const char* path) {
   if (!scratch_area) init_work_buffers();
   long h = dos_open(path, dos_open_read);
   if (h < 0) {
     memset(&loaded_header, 0, sizeof loaded_header);
     report_check_sum = 0;
-    return 1;
+    return op_failed;
   }
   ReportStream in;
   stream_over_file(&in, int(h));
   stream_limit(&in, report_max_size());
-  int result = read_report_stream(&in);
+  op_result result = read_report_stream(&in);
   dos_close(int(h));
   return result;
 }
 
-int read_report_bytes(const uint8_t* data, size_t size) {
+op_result read_report_bytes(const uint8_t* data, size_t size) {
   if (!scratch_area) init_work_buffers();
   ReportStream in;
   stream_over_memory(&in, data, size);
   return read_report_stream(&in);
 }
 
-int open_report(const char* path) {
+bool open_report(const char* path) {
   memset(person_numbers, 0, sizeof person_numbers);
   unreadable_kept_path[0] = 0;
-  int not_read = read_report(path);
+  const op_result read = read_report(path);
   report_open = 1;
-  if (!not_read) {
-    if (check_byte_of(report_check_sum) != loaded_header.check) return 1;
+  if (read == op_done) {
+    if (check_byte_of(report_check_sum) != loaded_header.check) return true;
     memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
     report_position_services.restore(
         ReportPosition{loaded_header.menu, loaded_header.section, loaded_header.page});
-    return 1;
+    return true;
   }
   if (loaded_header.version != report_version &&
       memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0) {
@@ -665,7 +660,7 @@ int open_report(const char* path) {
   memcpy(loaded_header.tag, report_tag, sizeof loaded_header.tag);
   loaded_header.version = report_version;
   init_all_screens();
-  return 0;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -673,9 +668,9 @@ int open_report(const char* path) {
 
 const char* unreadable_report_kept_path(void) { return unreadable_kept_path; }
 
-int save_report(const char* path, int final_save) { return save_report_file(path, final_save, 0); }
+op_result save_report(const char* path, int final_save) { return save_report_file(path, final_save, 0); }
 
-int save_report_with_backup(const char* path, int final_save) {
+op_result save_report_with_backup(const char* path, int final_save) {
   return save_report_file(path, final_save, session && session->KeepBackup);
 }
 
@@ -802,7 +797,7 @@ void init_work_files(int check) {
     reset_line_pool();
     addendum_sections[first].resident = 1;
     // An empty group that cannot be written leaves a slot that would read as garbage.
-    if (!write_resident_group()) {
+    if (write_resident_group() != op_done) {
       delete_swap_files();
       exit_with_message(255, "Unable to Create AW Swap File.");
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/result.h"
 #include "console/services.h"
 #include "engine/addenda.h"
 #include "engine/screens.h"
@@ -33,8 +34,8 @@ void build_temp_path(char* out, const char* path);
 // ("TEST.FRR" -> "TEST.~RR", "TEST.FRA" -> "TEST.~RA").
 void build_kept_path(char* out, const char* path);
 // Copies from to to through to's temporary name, so that to is the old or the whole new
-// copy at every moment; 1 when copied.
-int copy_whole_file(const char* from, const char* to);
+// copy at every moment.
+op_result copy_whole_file(const char* from, const char* to);
 
 // --- The report file ------------------------------------------------------------------------
 #pragma pack(push, 1)
@@ -104,21 +105,23 @@ extern const ConversionRow addendum_conversion_table[];
 ConversionNode* conversion_list(int old_version, int current_version, const ConversionRow* table);
 void free_conversion_list(ConversionNode* list);
 
-// 0 when the header and every value were read, 1 when not.
-int read_report(const char* path);
+// op_done when the header and every value were read, op_failed when not.
+op_result read_report(const char* path);
 // read_report over bytes in memory (tests, fuzzing): the same steps without the file.
-int read_report_bytes(const uint8_t* data, size_t size);
-// 1 when an existing report was read, 0 when a new one was set up. An old version
-// without a conversion stops with "First Run Maint to Convert Old %s File.".
-int open_report(const char* path);
+op_result read_report_bytes(const uint8_t* data, size_t size);
+// Reads the report at path or, where there is none that can be read, sets up a new one:
+// it cannot fail, so it answers which it did, true when an existing report was read. An
+// old version without a conversion stops with "First Run Maint to Convert Old %s File.".
+[[nodiscard]] bool open_report(const char* path);
 // After open_report set up a new report where a file lies that is no report of this form:
 // the path that file is moved to, whole, by the first save ("" otherwise, and after it).
 const char* unreadable_report_kept_path(void);
-// 0 when the report was written (or the user gave it up at "Disk Full!"), 1 when not;
-// on 1 the file at path is the one that was there before.
-int save_report(const char* path, int final_save);
+// op_done when the report was written, op_abandoned when the user gave it up at
+// "Disk Full!", op_failed when it could not be written; unless done, the file at path
+// is the one that was there before.
+op_result save_report(const char* path, int final_save);
 // save_report; with KeepBackup set, the report it replaces becomes the backup file.
-int save_report_with_backup(const char* path, int final_save);
+op_result save_report_with_backup(const char* path, int final_save);
 
 // --- The lock of a report open for editing ----------------------------------------------
 // Takes the record lock that marks the report at path open for editing, held until the

@@ -82,20 +82,16 @@ uint8_t* copy_to_expanded(uint8_t* to, uint8_t* end, const char* value) {
 
 int open_swap(void) {
   if (!screen_swap_path[0]) return -1;
-  uint8_t ok = 0;
-  long h = file_open(&ok, screen_swap_path);
-  return ok ? int(h) : -1;
+  int h = -1;
+  return file_open(screen_swap_path, &h) == op_done ? h : -1;
 }
 
-void close_file(int handle) {
-  uint8_t ok = 0;
-  file_close(&ok, handle);
-}
+// What was read is in memory and what was written is checked by its write: a close that
+// fails changes neither.
+void close_file(int handle) { static_cast<void>(file_close(handle)); }
 
 int seek_to(int handle, uint32_t offset) {
-  uint8_t ok = 0;
-  file_seek(&ok, handle, long(offset), 0);
-  return ok;
+  return file_seek(handle, long(offset), 0, nullptr) == op_done;
 }
 
 // A screen's slot of the swap file is moved in one piece: one seek and one read or
@@ -124,8 +120,8 @@ int open_slot(int s, SlotImage* image) {
 
 // 1 when the whole slot was read.
 int read_slot(int h, SlotImage* image) {
-  uint8_t ok = 0;
-  return file_read(&ok, h, image->data, unsigned(image->size)) == long(image->size) && ok;
+  unsigned got = 0;
+  return file_read(h, image->data, unsigned(image->size), &got) == op_done && got == image->size;
 }
 
 // The next record's value into out (work_buffer_size bytes); empty past the records.
@@ -157,8 +153,7 @@ void slot_put(SlotImage* image, const char* value, const FieldDef& f) {
 
 // Writes the records and closes; 1 when all were written.
 int write_slot(int h, SlotImage* image) {
-  uint8_t ok = 0;
-  int written = file_write(&ok, h, image->data, unsigned(image->pos)) == long(image->pos) && ok;
+  int written = file_write(h, image->data, unsigned(image->pos)) == op_done;
   close_file(h);
   free(image->data);
   return written;
@@ -180,19 +175,19 @@ void initial_value(const FieldDef& f, char* out) {
   int n = 0;
   if (needed)
     while (needed[n]) n++;
-  uint8_t ok = 0;
+  // To the standard output, for whoever watches: nothing to do when it is gone.
   int len = snprintf(line, sizeof line, "\nload_table[]=%d, needed_list[]=%d, needed_list=",
                      protected_screen, loaded);
-  file_write(&ok, 1, line, unsigned(len));
+  static_cast<void>(file_write(1, line, unsigned(len)));
   for (int k = 0; k < n; k++) {
     len = snprintf(line, sizeof line, "%d,", needed[k] - 1);
-    file_write(&ok, 1, line, unsigned(len));
+    static_cast<void>(file_write(1, line, unsigned(len)));
   }
   // The DOS heap figures, as far as this heap has them: its end, free bytes, no stack.
   len = snprintf(line, sizeof line, "\nHeap: sbrk(0)=%u _memavl()=%u stackavail()=%u",
                  unsigned(heap_used), unsigned(near_heap_limit ? near_heap_limit - heap_used : 0),
                  0u);
-  file_write(&ok, 1, line, unsigned(len));
+  static_cast<void>(file_write(1, line, unsigned(len)));
   // While a page is edited the work so far is in the screens: keep it in the report.
   run_emergency_save();
   exit_with_message(1, "Unable to Unload Screen");
@@ -207,7 +202,7 @@ int evict_one(const uint8_t* needed, int protected_screen) {
   for (int s = (start + 1) % count; s != start; s = (s + 1) % count) {
     if (!load_table[s].resident || s == protected_screen || in_list(needed, s)) continue;
     current_screen = (s + 1) % count;
-    return unload_screen(s);
+    return unload_screen(s) == op_done;
   }
   return 0;
 }
@@ -216,20 +211,19 @@ int evict_one(const uint8_t* needed, int protected_screen) {
 // Returns the number of those loaded, or -1 when all of them were.
 int reload_protected(int protected_screen) {
   unload_all_screens();
-  if (!load_screen(protected_screen)) return 0;
+  if (load_screen(protected_screen) != op_done) return 0;
   int loaded = 1;
   for (const uint8_t* p = load_table[protected_screen].needed_list; p && *p; p++, loaded++)
-    if (!load_screen(*p - 1)) return loaded;
+    if (load_screen(*p - 1) != op_done) return loaded;
   return -1;
 }
 
 int refill(ReportStream* s) {
   if (s->handle < 0) return 0;
-  uint8_t ok = 0;
   size_t want = s->size < size_t(scratch_size) ? s->size : size_t(scratch_size);
   if (want == 0) return 0;
-  long got = file_read(&ok, s->handle, s->buffer, unsigned(want));
-  if (!ok || got <= 0) return 0;
+  unsigned got = 0;
+  if (file_read(s->handle, s->buffer, unsigned(want), &got) != op_done || got == 0) return 0;
   s->size -= size_t(got);
   s->fill = size_t(got);
   s->pos = 0;
@@ -403,11 +397,11 @@ void cut_value(char* buffer, const char* text, const FieldDef& f) {
 // ---------------------------------------------------------------------------------------
 // Residency
 
-int load_screen(int s) {
+op_result load_screen(int s) {
   LoadTableEntry& e = load_table[s];
-  if (e.resident) return 1;
+  if (e.resident) return op_done;
   FieldDef* fields = e.fields;
-  if (!alloc_field_buffers(fields)) return 0;
+  if (!alloc_field_buffers(fields)) return op_failed;
   if (e.expanded_handle != -1) {
     map_screen_pages(s);
     uint8_t* at = e.expanded_address;
@@ -429,12 +423,12 @@ int load_screen(int s) {
     close_slot(h, &image);
   }
   e.resident = 1;
-  return 1;
+  return op_done;
 }
 
-int unload_screen(int s) {
+op_result unload_screen(int s) {
   LoadTableEntry& e = load_table[s];
-  if (!e.resident) return 1;
+  if (!e.resident) return op_done;
   FieldDef* fields = e.fields;
   if (e.expanded_handle != -1) {
     map_screen_pages(s);
@@ -444,20 +438,20 @@ int unload_screen(int s) {
   } else {
     SlotImage image;
     int h = open_slot(s, &image);
-    if (h < 0) return 0;
+    if (h < 0) return op_failed;
     for (int k = 0; !is_field_end(fields[k]); k++) slot_put(&image, field_value(fields[k]), fields[k]);
     // A slot that cannot be written keeps the screen resident: its values are only in
     // the buffers.
-    if (!write_slot(h, &image)) return 0;
+    if (!write_slot(h, &image)) return op_failed;
   }
   free_field_buffers(fields);
   e.resident = 0;
-  return 1;
+  return op_done;
 }
 
 void unload_all_screens(void) {
   for (int s = 0; load_table[s].fields; s++)
-    if (load_table[s].resident) unload_screen(s);
+    if (load_table[s].resident) static_cast<void>(unload_screen(s));   // stays resident
 }
 
 int make_room(const uint8_t* needed, int protected_screen) {
@@ -468,12 +462,12 @@ int make_room(const uint8_t* needed, int protected_screen) {
 }
 
 void load_screen_making_room(int screen, const uint8_t* needed, int protected_screen) {
-  while (!load_screen(screen)) {
+  while (load_screen(screen) != op_done) {
     // Making room unloads one screen, or at last everything but the protected screen
     // and its own list; a load that fails after that cannot succeed.
     if (evict_one(needed, protected_screen)) continue;
     int loaded = reload_protected(protected_screen);
-    if (loaded >= 0 || !load_screen(screen))
+    if (loaded >= 0 || load_screen(screen) != op_done)
       unable_to_unload(needed, protected_screen, loaded < 0 ? 0 : loaded);
     return;
   }
@@ -620,9 +614,7 @@ int stream_flush(ReportStream* s) {
     s->fill = 0;
     return 1;
   }
-  uint8_t ok = 0;
-  long n = file_write(&ok, s->handle, s->buffer, unsigned(s->fill));
-  if (!ok || n != long(s->fill)) s->failed = 1;
+  if (file_write(s->handle, s->buffer, unsigned(s->fill)) != op_done) s->failed = 1;
   s->fill = 0;
   return !s->failed;
 }
@@ -757,11 +749,13 @@ char* get_buf(size_t size) {
   if (size > scratch_free()) {
     unsigned left = unsigned(scratch_free());
     // Only a report that was opened is saved: before that the file holds the only copy.
+    // The program stops either way, and the message below is all it can still show, so
+    // a failed save leaves the old files as they were and is not asked about.
     if (report_open) {
       char path[80];
       build_report_path(path);
-      save_report(path, 1);
-      save_addenda();
+      static_cast<void>(save_report(path, 1));
+      static_cast<void>(save_addenda());
     }
     char text[96];
     snprintf(text, sizeof text, "\a\r\nBuffer allocation error.\r\nget_buf()=%u, size=%d\n", left,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/result.h"
 #include "engine/form_tables.h"
 
 // --- The near heap ----------------------------------------------------------------------
@@ -34,8 +35,10 @@ extern int page_screen;
 extern int current_screen;
 
 // --- Residency ----------------------------------------------------------------------------
-int load_screen(int screen);        // 0 when its buffers cannot all be allocated
-int unload_screen(int screen);      // 0 when the swap file cannot be opened or written
+op_result load_screen(int screen);     // op_failed when its buffers cannot all be allocated
+// op_failed when the swap file cannot be opened or written: the screen stays resident.
+op_result unload_screen(int screen);
+// Every screen that can be unloaded; one that cannot keeps its values in its buffers.
 void unload_all_screens(void);
 // needed: screen numbers + 1, zero-terminated. 1 when a screen was evicted (or, with
 // nothing to evict, everything unloaded and the protected screen reloaded).

@@ -724,11 +724,11 @@ void write_block(void) {
   if (!pick_file(path, "Write Block Name:", 1)) return;
   std::vector<uint8_t> bytes(size_t(line_pool_size) * 82 + 16);
   size_t n = block_file_bytes(w.block, bytes.data(), bytes.size());
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return;
-  file_write(&ok, int(h), bytes.data(), unsigned(n));
-  file_close(&ok, int(h));
+  int h = -1;
+  if (file_create(path, &h) != op_done) return;
+  // A block file that cannot be written is given up as one that cannot be created.
+  static_cast<void>(file_write(h, bytes.data(), unsigned(n)));
+  static_cast<void>(file_close(h));
 }
 
 void read_block(void) {
@@ -736,7 +736,7 @@ void read_block(void) {
   if (!pick_file(path, "Read Block Name:", 0)) return;
   std::string bytes;
   // A larger file holds more than any pool can.
-  if (!read_whole_file(path, &bytes, 65536)) return;
+  if (read_whole_file(path, &bytes, 65536) != op_done) return;
   const char* text = nullptr;
   size_t length = 0;
   if (!parse_block_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &text, &length))
@@ -771,8 +771,8 @@ void print_block_file(void) {
 void delete_block_file(void) {
   char path[80];
   if (!pick_file(path, "Delete Block Name:", 1)) return;
-  uint8_t ok = 0;
-  file_delete(&ok, path);
+  // A name that names no file leaves nothing to delete.
+  static_cast<void>(file_delete(path));
 }
 
 void statistics_box(void) {

@@ -375,25 +375,26 @@ int save_document(void) {
     beep();
     return document_save;
   }
-  int written = -1;
+  op_result written = op_failed;
+  int position = 0;
   if (seq.scrap) {
     int from = seq.mark_from < seq.mark_to ? seq.mark_from : seq.mark_to;
     int to = (seq.mark_from < seq.mark_to ? seq.mark_to : seq.mark_from) + 1;
     if (to > text_length()) to = text_length();
     unmark();
     end_sequence();
-    if (lock_for_save(path, 1) <= 0) {
+    if (lock_for_save(path, 1) != op_done) {
       beep();
       return document_save;
     }
     char block[text_buffer_size];
     snprintf(block, sizeof block, "%.*s", to - from, text_editor.text + from);
     char* strings[] = {block, nullptr};
-    written = write_doc(path, strings, number);
-    if (written >= 0) show_saved("<Scrap saved as %d>", written + 1);
+    written = write_doc(path, strings, number, &position);
+    if (written == op_done) show_saved("<Scrap saved as %d>", position + 1);
   } else {
     end_sequence();
-    if (lock_for_save(path, 0) <= 0) {
+    if (lock_for_save(path, 0) != op_done) {
       beep();
       return document_save;
     }
@@ -409,10 +410,10 @@ int save_document(void) {
       char* v = field_value(f);
       strings[k++] = v ? v : const_cast<char*>("");
     }
-    written = write_doc(path, strings, number);
-    if (written >= 0) show_saved("<Doc saved as %d>", written + 1);
+    written = write_doc(path, strings, number, &position);
+    if (written == op_done) show_saved("<Doc saved as %d>", position + 1);
   }
-  if (written < 0) beep();
+  if (written != op_done) beep();
   return document_save;
 }
 
@@ -540,7 +541,7 @@ void draw_entries(const char* path, const ListLayout& l, int first, int count) {
     row += 2;
   }
   DocScan scan;
-  int open = open_doc_scan(&scan, path, first + 1);
+  const bool open = open_doc_scan(&scan, path, first + 1) == op_done;
   for (int d = first; d < count && d < first + l.per_page; ++d) {
     print_at(row, l.left + 2, 11, "%3d:", d + 1);
     char** strings = open ? next_doc(&scan) : nullptr;
@@ -631,7 +632,7 @@ void progress_box(const char* text) {
 
 int find_document(const char* path, const char* find, int after, int count) {
   DocScan scan;
-  int open = open_doc_scan(&scan, path, after + 2);
+  const bool open = open_doc_scan(&scan, path, after + 2) == op_done;
   for (int d = after + 1; d < count; ++d) {
     print_at(24, 50, 9, "Searching...(%3d)", d + 1);
     char** strings = open ? next_doc(&scan) : nullptr;
@@ -697,13 +698,13 @@ int document_string_matches(const char* string, const char* find) {
   return 0;
 }
 
-int renumber_documents(const char* path) {
+op_result renumber_documents(const char* path) {
   DocumentIndex* index = static_cast<DocumentIndex*>(malloc(sizeof(DocumentIndex)));
   long size = 0;
   uint8_t* bytes = index ? load_documents(path, index, &size) : nullptr;
   if (!bytes) {
     free(index);
-    return 0;
+    return op_failed;
   }
   static int order[max_documents];
   int n = 0;
@@ -714,10 +715,10 @@ int renumber_documents(const char* path) {
   int error = rewrite_documents(path, bytes, *index, order, n, 0);
   free(bytes);
   free(index);
-  return error == 0;
+  return error == 0 ? op_done : op_failed;
 }
 
-int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
+op_result alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   *dos_error = 0;
   DocumentIndex* index = static_cast<DocumentIndex*>(malloc(sizeof(DocumentIndex)));
   long size = 0;
@@ -725,7 +726,7 @@ int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   if (!bytes) {
     free(index);
     *dos_error = dos_err_invalid_format;
-    return 0;
+    return op_failed;
   }
   static int order[max_documents];
   for (int d = 0; d < index->count; ++d) {
@@ -750,7 +751,7 @@ int alphabetize_documents(const char* path, int compare_width, int* dos_error) {
   *dos_error = rewrite_documents(path, bytes, *index, order, index->count, 53);
   free(bytes);
   free(index);
-  return *dos_error == 0;
+  return *dos_error == 0 ? op_done : op_failed;
 }
 
 namespace {
@@ -844,7 +845,7 @@ list_key_outcome key_delete(document_list_state& s) {
   }
   char empty[1] = "";
   char* strings[] = {empty, empty, empty, empty, nullptr};
-  for (int i = 0; i < n; ++i) write_doc(s.path, strings, numbers[i]);
+  for (int i = 0; i < n; ++i) static_cast<void>(write_doc(s.path, strings, numbers[i], nullptr));
   seq.numbers[0] = 0;
   return list_key_outcome::redraw;
 }
@@ -882,7 +883,7 @@ list_key_outcome key_renumber(document_list_state& s) {
     Box b{10, 19, 16, 61};
     save_window(b);
     progress_box("Renumbering, Please wait...(    )");
-    if (!renumber_documents(s.path)) beep();   // a damaged file stays as it is
+    if (renumber_documents(s.path) != op_done) beep();   // a damaged file stays as it is
     restore_window(b);
     seq.numbers[0] = 0;
     s.first = 0;
@@ -902,7 +903,7 @@ list_key_outcome key_alphabetize(document_list_state& s) {
     progress_box("Alphabetizing, Please wait...(    )");
     int error = 0;
     int width = s.scraps || !on_page_field() ? 999 : current_field().width + 1;
-    if (!alphabetize_documents(s.path, width, &error)) {
+    if (alphabetize_documents(s.path, width, &error) != op_done) {
       print_at(12, 23, 9, "Alphabetizing, Error.........(%4d)", error);
       get_key();
     }

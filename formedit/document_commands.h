@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "console/result.h"
 #include "engine/form_tables.h"
 
 // The text editor's document hooks (text_editor_hooks.document_keys and the next two). Returns a
@@ -30,12 +31,13 @@ int view_documents(const char* path, int scraps);
 constexpr int no_document_chosen = -2;
 
 // Rewrites the file without its emptied documents (every string empty): the others
-// numbered from 1 without gaps. Returns 1, or 0 when the file was left as it was.
-int renumber_documents(const char* path);
+// numbered from 1 without gaps; op_failed when the file was left as it was.
+op_result renumber_documents(const char* path);
 // Rewrites the file with its documents ordered by their first string (its first
 // compare_width characters, case-insensitively; equal ones keep their order).
-// Returns 1, or 0 (the file left as it was; *dos_error the DOS error code).
-int alphabetize_documents(const char* path, int compare_width, int* dos_error);
+// op_failed when the file was left as it was, with *dos_error the DOS error code that
+// the list's error line shows.
+op_result alphabetize_documents(const char* path, int compare_width, int* dos_error);
 
 // Number of consecutive fields stored in one document for a field identity (1 for all
 // but the grouped ones).

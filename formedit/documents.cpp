@@ -59,9 +59,7 @@ struct DocWriter {
 
 void flush_writer(DocWriter* out) {
   if (out->length && !out->failed) {
-    uint8_t ok = 0;
-    long n = file_write(&ok, out->handle, out->buffer, out->length);
-    if (!ok || n != long(out->length)) out->failed = 1;
+    if (file_write(out->handle, out->buffer, out->length) != op_done) out->failed = 1;
   }
   out->length = 0;
 }
@@ -95,16 +93,16 @@ void skip_document(DocReader* in) {
   }
 }
 
-// 1 with the header of an open file, 0 when it is short or of another version (the
+// The header of an open file; op_failed when it is short or of another version (the
 // message box shown for the latter).
-int read_header(int handle, DocumentHeader* head) {
+op_result read_header(int handle, DocumentHeader* head) {
   long n = dos_read(handle, head, sizeof *head);
-  if (n != long(sizeof *head)) return 0;
+  if (n != long(sizeof *head)) return op_failed;
   if (head->version != document_version) {
     show_status(bad_version);
-    return 0;
+    return op_failed;
   }
-  return 1;
+  return op_done;
 }
 
 void build_docpath_file(char* out, const char* base) {
@@ -121,7 +119,9 @@ constexpr int lock_held = 1, lock_no_file = 2;
 void release(int* held, char* held_path) {
   // A file that was missing at the check may be another workstation's by now: only a
   // lock this program took is let go.
-  if (*held == lock_held && held_path[0] && file_exists(held_path)) unlock_shared_file(held_path);
+  // A lock that cannot be let go stays with the file until this program ends.
+  if (*held == lock_held && held_path[0] && file_exists(held_path))
+    static_cast<void>(unlock_shared_file(held_path));
   *held = 0;
   held_path[0] = 0;
 }
@@ -130,7 +130,7 @@ struct StatusTexts {
   const char *available, *none, *in_use;
 };
 
-int shared_status(const char* path, int* held, char* held_path, const StatusTexts& texts) {
+bool shared_status(const char* path, int* held, char* held_path, const StatusTexts& texts) {
   if (*held && strcmp(held_path, path) != 0) release(held, held_path);
   const char* text;
   int state = lock_held;
@@ -138,7 +138,7 @@ int shared_status(const char* path, int* held, char* held_path, const StatusText
     // Usable for saving, but not held: the save claims the file as it creates it.
     text = texts.none;
     state = lock_no_file;
-  } else if (*held == lock_held || lock_shared_file(path)) {
+  } else if (*held == lock_held || lock_shared_file(path) == op_done) {
     text = texts.available;
   } else if (!file_exists(path)) {
     text = texts.none;
@@ -147,7 +147,7 @@ int shared_status(const char* path, int* held, char* held_path, const StatusText
     text = texts.in_use;
     state = 0;
   }
-  int usable = state != 0;
+  const bool usable = state != 0;
   *held = state;
   if (usable) {
     snprintf(held_path, 80, "%s", path);
@@ -199,22 +199,22 @@ char** read_strings(DocReader* in) {
 
 }  // namespace
 
-int open_doc_scan(DocScan* scan, const char* path, int first) {
+op_result open_doc_scan(DocScan* scan, const char* path, int first) {
   scan->handle = -1;
   scan->count = scan->next = 0;
   long h = dos_open(path, dos_open_read);
-  if (h < 0) return 0;
+  if (h < 0) return op_failed;
   DocumentHeader head;
-  if (!read_header(int(h), &head)) {
+  if (read_header(int(h), &head) != op_done) {
     dos_close(int(h));
-    return 0;
+    return op_failed;
   }
   scan->handle = int(h);
   scan->count = head.count;
   scan->next = 1;
   start_reader(&scan_reader, scan->handle);
   for (; scan->next < first && scan->next <= scan->count; scan->next++) skip_document(&scan_reader);
-  return 1;
+  return op_done;
 }
 
 char** next_doc(DocScan* scan) {
@@ -230,7 +230,7 @@ void close_doc_scan(DocScan* scan) {
 
 char** read_doc(const char* path, int number) {
   DocScan scan;
-  if (!open_doc_scan(&scan, path, number)) return nullptr;
+  if (open_doc_scan(&scan, path, number) != op_done) return nullptr;
   char** strings = number >= 1 && number == scan.next ? next_doc(&scan) : nullptr;
   close_doc_scan(&scan);
   return strings;
@@ -242,16 +242,16 @@ void free_doc(char** strings) {
   near_free(strings);
 }
 
-int write_doc(const char* path, char* const* strings, int number) {
+op_result write_doc(const char* path, char* const* strings, int number, int* written_at) {
   DocumentHeader head{document_version, 0};
   int source = -1;
   long attr = 0;
   long h = dos_open(path, dos_open_read);
   if (h >= 0) {
     source = int(h);
-    if (!read_header(source, &head)) {
+    if (read_header(source, &head) != op_done) {
       dos_close(source);
-      return -1;
+      return op_failed;
     }
     attr = dos_get_attr(path);
   } else if (h != -dos_err_file_not_found) {
@@ -259,25 +259,27 @@ int write_doc(const char* path, char* const* strings, int number) {
     char message[40];
     snprintf(message, sizeof message, "write_doc - ERROR #%d", int(-h));
     show_status(message);
-    return -1;
+    return op_failed;
   }
   const int append = number < 1 || number - 1 >= head.count;
   const int position = append ? head.count : number - 1;
   if (position >= max_documents) {
     if (source >= 0) dos_close(source);
-    return -1;
+    return op_failed;
   }
 
   // The new file is written beside the old one and carries its attributes: on a shared
   // drive the hidden bit is this workstation's lock.
   char temp[80];
   build_temp_path(temp, path);
-  uint8_t ok = 0;
-  long t = source >= 0 ? dos_create(temp, uint8_t(attr < 0 ? 0 : attr & (dos_attr_hidden | dos_attr_system)))
-                       : file_create_shared(&ok, temp);
-  if (source >= 0 ? t < 0 : !ok) {
+  int t = -1;
+  const bool created =
+      source >= 0
+          ? (t = int(dos_create(temp, uint8_t(attr < 0 ? 0 : attr & (dos_attr_hidden | dos_attr_system))))) >= 0
+          : file_create_shared(temp, &t) == op_done;
+  if (!created) {
     if (source >= 0) dos_close(source);
-    return source >= 0 ? -1 : -2;
+    return op_failed;
   }
   static DocReader in;
   static DocWriter out;
@@ -304,12 +306,13 @@ int write_doc(const char* path, char* const* strings, int number) {
   if (source >= 0) dos_close(source);
   if (!sound || dos_replace(temp, path) != 0) {
     dos_delete(temp);
-    return -1;
+    return op_failed;
   }
-  return position;
+  if (written_at) *written_at = position;
+  return op_done;
 }
 
-int document_status(const char* field_identity) {
+bool document_status(const char* field_identity) {
   char path[80];
   build_document_path(path, field_identity);
   return shared_status(path, &documents_held, held_document_path,
@@ -317,7 +320,7 @@ int document_status(const char* field_identity) {
                         "Documents in use      "});
 }
 
-int scrap_status(void) {
+bool scrap_status(void) {
   char path[80];
   build_scrap_path(path);
   return shared_status(path, &scraps_held, held_scrap_path,
@@ -325,11 +328,11 @@ int scrap_status(void) {
                         "Scraps in use         "});
 }
 
-int lock_for_save(const char* path, int scraps) {
+op_result lock_for_save(const char* path, int scraps) {
   int* held = scraps ? &scraps_held : &documents_held;
   char* held_path = scraps ? held_scrap_path : held_document_path;
-  if (!*held || strcmp(held_path, path) != 0) return 0;
-  if (*held == lock_held) return 1;
+  if (!*held || strcmp(held_path, path) != 0) return op_failed;
+  if (*held == lock_held) return op_done;
   // No file at the status check: creating it empty, only if it is still missing, takes
   // its lock in the same step (hidden on a shared drive). A file another workstation
   // has created meanwhile is locked like any other, or it is in use.
@@ -340,15 +343,15 @@ int lock_for_save(const char* path, int scraps) {
     dos_close(int(h));
     if (n != long(sizeof head)) {
       dos_delete(path);
-      return 0;
+      return op_failed;
     }
     *held = lock_held;
-    return 1;
+    return op_done;
   }
-  if (h != -dos_err_file_exists) return 1;   // the save's own create reports the failure
-  if (lock_shared_file(path)) {
+  if (h != -dos_err_file_exists) return op_done;   // the save's own create reports the failure
+  if (lock_shared_file(path) == op_done) {
     *held = lock_held;
-    return 1;
+    return op_done;
   }
   *held = 0;
   held_path[0] = 0;
@@ -356,7 +359,7 @@ int lock_for_save(const char* path, int scraps) {
   read_cursor(&row, &col);
   put_text(24, 50, scraps ? "Scraps in use         " : "Documents in use      ", 6);
   set_cursor(row, col);
-  return -1;
+  return op_failed;
 }
 
 void release_document_lock(void) { release(&documents_held, held_document_path); }

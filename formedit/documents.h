@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "console/result.h"
+
 #pragma pack(push, 1)
 struct DocumentHeader {
   uint16_t version;   // document_version
@@ -41,7 +43,7 @@ void build_scrap_path(char* out);
 char** read_doc(const char* path, int number);
 // The documents of a file one after another through one open file, so that a search or
 // a list page reads each document once rather than the file from its start for each.
-// open_doc_scan positions at document first (1-based): 1 open, 0 as read_doc's null;
+// open_doc_scan positions at document first (1-based): op_failed as read_doc's null;
 // next_doc gives the strings of the next document (free_doc), null past the last; one
 // scan is open at a time.
 struct DocScan {
@@ -49,32 +51,33 @@ struct DocScan {
   int count;   // documents in the file
   int next;    // number of the document next_doc gives
 };
-int open_doc_scan(DocScan* scan, const char* path, int first);
+op_result open_doc_scan(DocScan* scan, const char* path, int first);
 char** next_doc(DocScan* scan);
 void close_doc_scan(DocScan* scan);
 void free_doc(char** strings);
 
 // Writes the strings (null-terminated array, at most 10 are taken) as document number
-// (1-based) of the file: 0 or a number beyond the count appends. Returns the 0-based
-// position written; -1 when nothing was written (bad version, 512 documents, a read or
-// write error, any open error but "file not found"); -2 when a new file cannot be
-// created. A new file is created hidden on a shared drive: locked by this workstation.
-int write_doc(const char* path, char* const* strings, int number);
+// (1-based) of the file: 0 or a number beyond the count appends; *position (when
+// given) is the 0-based position written. op_failed when nothing was written (bad
+// version, 512 documents, a read or write error, any open error but "file not found",
+// a new file that cannot be created). A new file is created hidden on a shared drive:
+// locked by this workstation.
+op_result write_doc(const char* path, char* const* strings, int number, int* position);
 
 // Lock status lines for the list screens. The document file of the field (or the scrap
 // file) is usable when its shared-file lock is taken, or already held by this program
 // and the file still exists ("Documents available   "), or when it does not exist
 // ("No documents available": usable for saving, which creates it locked); otherwise
-// "Documents in use      " and 0. The text goes to (24,50) in colour 6, the cursor
+// "Documents in use      " and false. The text goes to (24,50) in colour 6, the cursor
 // stays where it was.
-int document_status(const char* field_identity);
-int scrap_status(void);
+bool document_status(const char* field_identity);
+bool scrap_status(void);
 // Before a save into a document file (scraps: the scrap file) whose status was usable:
-// 1 when this program holds its lock, or the file was missing and is now created empty
-// and locked; -1, with "Documents in use      " (or "Scraps in use         ") at
-// (24,50), when another workstation has created it since and holds it; 0 when this
-// program never had the file usable.
-int lock_for_save(const char* path, int scraps);
+// op_done when this program holds its lock, or the file was missing and is now created
+// empty and locked; op_failed when this program never had the file usable, or, with
+// "Documents in use      " (or "Scraps in use         ") at (24,50), when another
+// workstation has created it since and holds it.
+op_result lock_for_save(const char* path, int scraps);
 // Lets go of a held lock (the page field editor when the cursor moves to another
 // field, the list screens when they close); nothing when none is held.
 void release_document_lock(void);

@@ -110,7 +110,7 @@ void reload_report(const char* path) {
     put_centered(13, "Strike a Key When Ready...", 9);
     get_key();
   }
-  if (read_report(path) != 0) {
+  if (read_report(path) != op_done) {
     char message[160];
     snprintf(message, sizeof message, "Unable to reload report file:  %s", path);
     exit_with_message(2, message);
@@ -253,7 +253,12 @@ int comparables_in_page(int index, int key) {
   }
   char path[path_size];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda_named);
+  // The comparables program works on the report file and the page is read back from it:
+  // with the report's save given up, both would drop what was typed since the last save,
+  // so the page stays as it is. The addendum file plays no part in either.
+  const op_result report = save_report_with_retry(save_report, path, 1, nullptr);
+  static_cast<void>(save_addenda_with_retry(save_addenda_named));
+  if (report != op_done) return index;
 
   // The DOS command tail: a count byte, the text, a carriage return.
   char tail[130];

@@ -89,10 +89,8 @@ int open_report_bytes(OtherReport* r, const uint8_t* data, size_t size, int n) {
 
 int open_report_at(OtherReport* r, const char* path, int n) {
   memset(r, 0, sizeof *r);
-  uint8_t ok;
-  long h = file_open(&ok, path);
-  if (!ok) return 0;
-  int handle = static_cast<int>(h);
+  int handle = -1;
+  if (file_open(path, &handle) != op_done) return 0;
   size_t cap = 0;
   for (;;) {
     if (r->size + 4096 > cap) {
@@ -101,11 +99,11 @@ int open_report_at(OtherReport* r, const char* path, int n) {
       if (!grown) break;
       r->data = grown;
     }
-    long got = file_read(&ok, handle, r->data + r->size, 4096);
-    if (!ok || got <= 0) break;
-    r->size += static_cast<size_t>(got);
+    unsigned got = 0;
+    if (file_read(handle, r->data + r->size, 4096, &got) != op_done || got == 0) break;
+    r->size += got;
   }
-  file_close(&ok, handle);
+  static_cast<void>(file_close(handle));   // opened for reading: nothing to lose
   if (r->data && position_at(r, n)) return 1;
   close_other_report(r);
   return 0;
@@ -210,10 +208,9 @@ int ask_report_path(char* path) {
     char name[41];
     if (!ask("Report Name:", 40, "", name, 0)) return 0;
     build_extract_path(path, name);
-    uint8_t ok;
-    long h = file_open(&ok, path);
-    if (ok) {
-      file_close(&ok, static_cast<int>(h));
+    int h = -1;
+    if (file_open(path, &h) == op_done) {
+      static_cast<void>(file_close(h));   // only its being there was asked
       return 1;
     }
     show_error("Error...File not found!", dialog_box.top + 4, dialog_box.left + 17);

@@ -44,17 +44,19 @@ void hang_up(void) {
     in_form_mark = 0;
     char path[80];
     build_report_path(path);
-    save_report(path, 1);
-    save_addenda();
+    // Nobody can be told of a failure: the old files stay as they were.
+    static_cast<void>(save_report(path, 1));
+    static_cast<void>(save_addenda());
   }
   exit_with_message(0, "");
 }
 
-// What alloc_or_die keeps when memory runs out while a report is being edited.
+// What alloc_or_die keeps when memory runs out while a report is being edited. The
+// program stops after it whether the user saw it through or gave it up.
 void emergency_save(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda_named);
+  static_cast<void>(save_report_with_retry(save_report, path, 1, save_addenda_named));
 }
 
 // The editing position a report was saved at: its menu, and its section and page when
@@ -246,7 +248,9 @@ int main(int argc, char** argv) {
 
   // Addenda: the defaults first, then the report's own; a created report keeps a copy.
   load_addenda(0, -1, nullptr);
-  if (create_report && defaults_addenda_exist()) save_addenda();
+  // Should that copy fail, the addenda are in memory still and every later save, with
+  // its retry prompt, writes them.
+  if (create_report && defaults_addenda_exist()) static_cast<void>(save_addenda());
 
   // A section key starts at that section's first page; anything else resumes.
   if (is_section_key(first_key)) {

@@ -433,7 +433,7 @@ uint16_t run_form_walk(uint16_t section_key, int menu_mode) {
 void save_report_now(void) {
   char path[path_size];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 0, save_addenda_named);
+  static_cast<void>(save_report_with_retry(save_report, path, 0, save_addenda_named));
 }
 
 void ensure_page_screens(void) {

@@ -44,11 +44,12 @@ void own_command(char* own, size_t size, const char* word) {
            self.name, report_file_name, word);
 }
 
-// The final save of the report and its addenda (the retry prompt on failure).
+// The final save of the report and its addenda (the retry prompt on failure). The
+// sketch program follows either way, as the exit's chaining does after a save given up.
 void final_save(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report, path, 1, save_addenda_named);
+  static_cast<void>(save_report_with_retry(save_report, path, 1, save_addenda_named));
 }
 
 // The report name with its last character replaced by P: the sketch picture.
@@ -97,15 +98,15 @@ void write_exchange_file(const char* path) {
       {scr_subject, 0}, {scr_subject, 9}, {scr_subject, 1}, {scr_subject, 2}, {0, -1},
       {scr_subject, 3}, {scr_subject, 4}, {scr_letter, 1},  {scr_subject, 5},
   };
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return;
+  int h = -1;
+  if (file_create(path, &h) != op_done) return;
+  // The sketch program starts with what it finds, as when the file cannot be created.
   for (const Line& l : lines) {
     const char* v = l.field < 0 ? "" : value_of(l.screen, l.field);
-    file_write(&ok, static_cast<int>(h), v, static_cast<unsigned>(strlen(v)));
-    file_write(&ok, static_cast<int>(h), "\r\n", 2);
+    static_cast<void>(file_write(h, v, static_cast<unsigned>(strlen(v))));
+    static_cast<void>(file_write(h, "\r\n", 2));
   }
-  file_close(&ok, static_cast<int>(h));
+  static_cast<void>(file_close(h));
 }
 
 // "C:\DATA": the current drive and directory.

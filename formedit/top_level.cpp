@@ -31,11 +31,12 @@ int is_menu_leaving_key(uint16_t key) {
 
 // With KeepBackup the report being replaced becomes the backup: save_report_with_backup
 // copies it there before the new report takes its place, so that a complete report
-// stands under the report's name at every moment.
+// stands under the report's name at every moment. A save the user gave up at its prompt
+// goes on to the chaining all the same: the answer was to leave without it.
 void save_report_on_exit(void) {
   char path[80];
   build_report_path(path);
-  save_report_with_retry(save_report_with_backup, path, 1, save_addenda_named);
+  static_cast<void>(save_report_with_retry(save_report_with_backup, path, 1, save_addenda_named));
 }
 
 // "%Fs%Fs%Fs %s": a program entry's drive, directory and name, then the report.

@@ -112,5 +112,6 @@ inline constexpr ServiceSlot walk_command_slots[] = {
 static_assert(slots_cover<WalkCommands>(walk_command_slots));
 
 // The report saved to its file (not a final save) and the addendum file written, retried
-// with the "Error writing" prompt until it succeeds or the user gives up.
+// with the "Error writing" prompt until it succeeds or the user gives up. Editing goes
+// on either way (F2, the automatic save), so it answers nothing.
 void save_report_now(void);

@@ -35,9 +35,9 @@ char print_data_path[80];
 int list_handle = -1;          // the report list being printed
 void end_list(void);
 
+// Deletes a work file; one that is already gone is what was wanted.
 void delete_file(const char* path) {
-  uint8_t ok = 0;
-  if (path[0]) file_delete(&ok, path);
+  if (path[0]) static_cast<void>(file_delete(path));
 }
 
 void delete_screen_swap(void) {
@@ -64,18 +64,16 @@ void hang_up(void) { exit_with_message(0, ""); }
 
 // Creates path with total zero bytes: 1 done, 0 a write failed (deleted), -1 not created.
 int create_zero_file(const char* path, uint32_t total) {
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return -1;
+  int h = -1;
+  if (file_create(path, &h) != op_done) return -1;
   static const uint8_t zeros[4096] = {};
-  for (uint32_t left = total; left > 0 && ok;) {
+  bool written = true;
+  for (uint32_t left = total; left > 0 && written;) {
     unsigned n = left < sizeof zeros ? unsigned(left) : unsigned(sizeof zeros);
-    if (file_write(&ok, int(h), zeros, n) != long(n)) ok = 0;
+    written = file_write(h, zeros, n) == op_done;
     left -= n;
   }
-  int written = ok;
-  uint8_t closed = 0;
-  file_close(&closed, int(h));
+  static_cast<void>(file_close(h));   // the zeros were written or the file goes
   if (!written) delete_file(path);
   return written ? 1 : 0;
 }
@@ -143,10 +141,11 @@ void prepare_swap(int announce_save) {
   }
 }
 
-// The report for printing: 1 when it can be used. An old file is named on row 23.
-int open_print_report(const char* path) {
+// The report for printing; op_failed when it cannot be used. An old file is named on
+// row 23.
+op_result open_print_report(const char* path) {
   memset(person_numbers, 0, sizeof person_numbers);
-  if (read_report(path) != 0) {
+  if (read_report(path) != op_done) {
     if (memcmp(loaded_header.tag, report_tag, sizeof loaded_header.tag) == 0 &&
         loaded_header.version != report_version) {
       char text[200];
@@ -156,26 +155,24 @@ int open_print_report(const char* path) {
       get_key();
       clear_area(11, 23, 0, 23, 79);
     }
-    return 0;
+    return op_failed;
   }
   report_open = 1;
   if (check_byte_of(report_check_sum) == loaded_header.check)
     memcpy(person_numbers, loaded_header.person, sizeof person_numbers);
-  return 1;
+  return op_done;
 }
 
 // The print data file beside the report; the export of the report's fields fills it.
-int write_print_data(void) {
+op_result write_print_data(void) {
   char base[13], ext[4], name[20];
   report_base_name(base);
   report_ext_with(ext, 'S');
   snprintf(name, sizeof name, "%s.%s", base, ext);
   build_entry_path(print_data_path, is_defaults_report(report_file_name) ? DEFPATH : DATPATH, name);
-  if (!write_export(export_print_data, print_data_path)) {
-    print_data_path[0] = 0;
-    return 0;
-  }
-  return 1;
+  const op_result written = write_export(export_print_data, print_data_path);
+  if (written != op_done) print_data_path[0] = 0;
+  return written;
 }
 
 void show_setting_up(void) {
@@ -273,23 +270,23 @@ void run_print(int argc, char** argv) {
   put_text(12, 33, leaving, 8);
 }
 
-// One report: open, set up, print data, menus. 0 when it was skipped.
-int print_report(int argc, char** argv) {
+// One report: open, set up, print data, menus; a report that cannot be opened or given
+// its print data is skipped, and the program ends the same way either way.
+void print_report(int argc, char** argv) {
   char path[80];
   build_report_path(path);
-  if (!open_print_report(path)) return 0;
+  if (open_print_report(path) != op_done) return;
   p_init(path);
-  if (!write_print_data()) return 0;
+  if (write_print_data() != op_done) return;
   run_print(argc, argv);
-  return 1;
 }
 
 // Reads one list line (at most 99 bytes, its newline kept); 0 at the end of the file.
 int read_list_line(int handle, char* line) {
   int n = 0;
-  uint8_t ok = 0;
   char c;
-  while (n < 99 && file_read(&ok, handle, &c, 1) == 1 && ok) {
+  unsigned got = 0;
+  while (n < 99 && file_read(handle, &c, 1, &got) == op_done && got == 1) {
     line[n++] = c;
     if (c == '\n') break;
   }
@@ -297,9 +294,9 @@ int read_list_line(int handle, char* line) {
   return n > 0;
 }
 
-void set_first_byte(int handle, long at, uint8_t byte, uint8_t* ok) {
-  file_seek(ok, handle, at, 0);
-  if (*ok) file_write(ok, handle, &byte, 1);
+op_result set_first_byte(int handle, long at, uint8_t byte) {
+  if (file_seek(handle, at, 0, nullptr) != op_done) return op_failed;
+  return file_write(handle, &byte, 1);
 }
 
 // Pass 2: every mark off again, and the list closed.
@@ -308,18 +305,17 @@ void end_list(void) {
   int handle = list_handle;
   list_handle = -1;
   char line[100];
-  uint8_t ok = 0;
-  file_seek(&ok, handle, 0, 0);
+  bool ok = file_seek(handle, 0, 0, nullptr) == op_done;
   while (ok) {
-    long at = file_seek(&ok, handle, 0, 1);
+    long at = 0;
+    ok = file_seek(handle, 0, 1, &at) == op_done;
     if (!ok || !read_list_line(handle, line)) break;
     uint8_t first = static_cast<uint8_t>(line[0]);
     if (!(first & 0x80)) continue;
-    set_first_byte(handle, at, uint8_t(first & 0x7F), &ok);
-    if (ok) file_seek(&ok, handle, at + long(strlen(line)), 0);
+    ok = set_first_byte(handle, at, uint8_t(first & 0x7F)) == op_done &&
+         file_seek(handle, at + long(strlen(line)), 0, nullptr) == op_done;
   }
-  uint8_t closed = 0;
-  file_close(&closed, handle);
+  static_cast<void>(file_close(handle));   // each mark was written on its own
 }
 
 // A line naming no report: nothing but blanks before its end.
@@ -328,10 +324,8 @@ int blank_line(const char* line) { return line[strspn(line, " \t")] == 0; }
 // argv[1] names a list of reports: each unmarked line is printed and marked (bit 7 of
 // its first byte); at the end every mark is taken off again.
 void print_list(int argc, char** argv, const char* list_path) {
-  uint8_t ok = 0;
-  long h = file_open(&ok, list_path);
-  if (!ok) return;
-  int handle = int(h);
+  int handle = -1;
+  if (file_open(list_path, &handle) != op_done) return;
   list_handle = handle;
   snprintf(list_name, sizeof list_name, "%s", report_file_name);
   list_mode = 1;
@@ -345,8 +339,8 @@ void print_list(int argc, char** argv, const char* list_path) {
   int count = use_default ? 3 : (argc < 5 ? argc : 5);
   char line[100];
   for (;;) {
-    long at = file_seek(&ok, handle, 0, 1);
-    if (!ok || !read_list_line(handle, line)) break;
+    long at = 0;
+    if (file_seek(handle, 0, 1, &at) != op_done || !read_list_line(handle, line)) break;
     uint8_t first = static_cast<uint8_t>(line[0]);
     if (first & 0x80) continue;
     line[strcspn(line, "\r\n")] = 0;
@@ -357,21 +351,19 @@ void print_list(int argc, char** argv, const char* list_path) {
     reset_print_state(&st, &pr);
     char path[80];
     build_report_path(path);
-    if (open_print_report(path)) {
+    if (open_print_report(path) == op_done) {
       p_init(path);
       if (use_default)
         snprintf(default_line, sizeof default_line, "%s",
                  pak_items[2].has_pak ? default_stateline_c : default_stateline_a);
-      if (write_print_data()) run_print(count, args);
+      if (write_print_data() == op_done) run_print(count, args);
     }
     unload_all_screens();
     delete_screen_swap();
     delete_file(print_data_path);
     print_data_path[0] = 0;
-    set_first_byte(handle, at, uint8_t(first | 0x80), &ok);
-    if (!ok) break;
-    file_seek(&ok, handle, at, 0);
-    if (!ok || !read_list_line(handle, line)) break;
+    if (set_first_byte(handle, at, uint8_t(first | 0x80)) != op_done) break;
+    if (file_seek(handle, at, 0, nullptr) != op_done || !read_list_line(handle, line)) break;
   }
   end_list();
 }

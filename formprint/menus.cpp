@@ -1289,7 +1289,7 @@ const char* main_print_menu(void) {
 
 namespace {
 
-int save_own_report(void) {
+op_result save_own_report(void) {
   char path[80];
   build_report_path(path);
   return save_report_with_retry(save_report, path, 0, nullptr);

@@ -28,7 +28,7 @@ const char* report_screen_text(int screen, int field) {
   if (s < 0 || s >= form_screen_count || field < 0 || field >= form_screen_field_counts[s] ||
       !load_table[s].fields)
     return "";
-  if (!load_table[s].resident && !load_screen(s)) return "";
+  if (!load_table[s].resident && load_screen(s) != op_done) return "";
   const char* v = field_value(load_table[s].fields[field]);
   return v ? v : "";
 }
@@ -45,7 +45,8 @@ void report_load(const uint8_t* needed) {
   ensure_screens(list);
   for (int i = 0; i < n; i++) {
     const int s = print_screen_index(list[i]);
-    if (s < form_screen_count && !load_table[s].resident) load_screen(s);
+    // A screen that cannot be loaded prints empty: report_screen_text answers "" for it.
+    if (s < form_screen_count && !load_table[s].resident) static_cast<void>(load_screen(s));
   }
 }
 
@@ -425,7 +426,7 @@ int printed_rows(int n, int printer_class) {
   return rows;
 }
 
-int print_page(int n, int margin_extra) {
+op_result print_page(int n, int margin_extra) {
   mappage(n);
   int margin = pak_services.left_margin() + setup.left_offset + margin_extra;
   int cls = pak_services.printer_class();
@@ -437,7 +438,7 @@ int print_page(int n, int margin_extra) {
   for (int i = 0; i < setup.page_blank_lines; i++) new_line();
   pak_services.form_page(n, margin);
   for (int r = 1; r <= rows; r++) {
-    if (pr.stop_flag || pak_services.stop_key()) return 0;
+    if (pr.stop_flag || pak_services.stop_key()) return op_abandoned;
     for (int i = 0; i < margin; i++) pak_services.prtchr(' ');
     const char* row = image_at(r, 1);
     const char* end = static_cast<const char*>(memchr(row, image_newline, image_last_col + 1));
@@ -446,7 +447,7 @@ int print_page(int n, int margin_extra) {
     if (count) pak_services.prt_fwrite(row, count);
     if (!(cls == 3 && r == rows)) new_line();
   }
-  return 1;
+  return op_done;
 }
 
 // --- The alignment pattern -----------------------------------------------------------------------
@@ -679,20 +680,18 @@ std::string export_text(int kind) {
 
 namespace {
 
-// Loads the screens, writes the text into path and unloads them again: 1, or 0 when the
-// file cannot be created or written.
-int write_data_file(const uint8_t* screens, const std::string& (*make)(int), int arg, const char* path) {
+// Loads the screens, writes the text into path and unloads them again; op_failed when
+// the file cannot be created or written.
+op_result write_data_file(const uint8_t* screens, const std::string& (*make)(int), int arg,
+                          const char* path) {
   page_services.load_needed(screens);
   const std::string& text = make(arg);
-  uint8_t ok = 0;
-  long h = file_create(&ok, path);
-  if (!ok) return 0;
-  uint8_t wrote = 0, closed = 0;
-  long n = file_write(&wrote, int(h), text.data(), unsigned(text.size()));
-  file_close(&closed, int(h));
-  if (!wrote || n != long(text.size()) || !closed) return 0;
+  int h = -1;
+  if (file_create(path, &h) != op_done) return op_failed;
+  const op_result wrote = file_write(h, text.data(), unsigned(text.size()));
+  if (file_close(h) != op_done || wrote != op_done) return op_failed;
   page_services.unload_all();
-  return 1;
+  return op_done;
 }
 
 std::string made;
@@ -701,7 +700,7 @@ const std::string& make_photo(int screen) { return made = photo_export_text(scre
 
 }  // namespace
 
-int write_export(int kind, const char* path) {
+op_result write_export(int kind, const char* path) {
   return write_data_file(export_routines[kind].screens, make_export, kind, path);
 }
 
@@ -729,8 +728,8 @@ std::string photo_export_text(int screen) {
   return out;
 }
 
-int write_page_data(int screen) {
-  if (!session) return 0;
+op_result write_page_data(int screen) {
+  if (!session) return op_failed;
   char base[13], ext[4], name[20], path[128];
   report_base_name(base);
   report_ext_with(ext, '!');
@@ -743,12 +742,12 @@ int write_page_data(int screen) {
                                print_screen(scr_invoice), uint8_t(screen), 0};
     return write_data_file(screens, make_photo, screen, path);
   }
-  return 0;
+  return op_failed;
 }
 
 namespace {
 
-int page_print_service(int n, int margin) { return print_page(n, margin); }
+op_result page_print_service(int n, int margin) { return print_page(n, margin); }
 // An addenda page's token reads the report's addendum file first.
 int addenda_tokens_page(int k) { return page_services.load_addenda() && addenda_page_has_text(k); }
 int position_form_service(int left, int tries, int step, int mark1, int right, int mark2,

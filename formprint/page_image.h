@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/result.h"
 #include "console/services.h"
 #include "engine/form_tables.h"
 
@@ -98,9 +99,9 @@ void mapstring(int row, int col, const char* text, int flen);
 // (continuations are reached through the entry before them).
 void map_entries(const FFIELD* list);
 void mappage(int n);
-// mappage and then the image to the printer output with margin extra blanks. 1 done, 0
-// when printing was stopped.
-int print_page(int n, int margin);
+// mappage and then the image to the printer output with margin extra blanks; op_abandoned
+// when the user stopped the printing (the stop flag is set then).
+op_result print_page(int n, int margin);
 // The rows the page print sends: for class 3 printers the last non-empty row, else the
 // highest entry row.
 int printed_rows(int n, int printer_class);
@@ -127,14 +128,14 @@ void composed_line(int n, char* out, size_t size);
 enum export_kind { export_print_data, export_comps_page_1, export_comps_page_2 };
 // The lines of an export, "%s\n" each, in one text.
 std::string export_text(int kind);
-// Writes the export into path: 1, or 0 when it cannot be created or written.
-int write_export(int kind, const char* path);
+// Writes the export into path; op_failed when it cannot be created or written.
+op_result write_export(int kind, const char* path);
 // The photo page data file's lines for photo screen 38, 39 or 40 (counted from 1).
 std::string photo_export_text(int screen);
 // The token services' page data file beside the report ("!" as the extension's last
 // letter): the extra comparables page of screen 21 or 27, or the photo page of screen
-// 38-40 (counted from 1). 1 written.
-int write_page_data(int screen);
+// 38-40 (counted from 1); op_failed for another screen or a file that cannot be written.
+op_result write_page_data(int screen);
 
 // Sets the page print, alignment and page data services of the interpreter and tokens.
 void install_page_image(void);

@@ -653,7 +653,7 @@ int read_addenda_rows(const uint8_t* data, size_t size) {
       addendum_sections[a].resident = 1;   // every group at once: nothing is swapped
       addendum_sections[a].expanded_handle = -1;
     }
-    if (!read_addenda_bytes(data, size, 0, i, 1)) break;
+    if (read_addenda_bytes(data, size, 0, i, 1) != op_done) break;
     // The section's lines, without those that are no text and without trailing blanks.
     char lines[line_pool_size][addenda_line_max + 1];
     int n = 0, last_text = -1;

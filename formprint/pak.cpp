@@ -393,7 +393,7 @@ void loadpak(const char* path) {
   memset(pak_blocks, 0, sizeof pak_blocks);
   snprintf(pak_file_name, sizeof pak_file_name, "%s", path);
   std::string text;
-  if (!read_whole_file(path, &text)) error("loadpak() PAK file [%s] not found", path);
+  if (read_whole_file(path, &text) != op_done) error("loadpak() PAK file [%s] not found", path);
   PakReader r;
   reader_for_printer(&r, text);
   if (!pak_parse(&r, pak_blocks)) errmsg(r, path);
@@ -406,7 +406,7 @@ void set_pakorder(void) {
 
 int read_pak_head(const char* path, char* title, size_t title_size, int* printer) {
   std::string text;
-  if (!read_whole_file(path, &text)) return 0;
+  if (read_whole_file(path, &text) != op_done) return 0;
   PakReader r;
   reader_for_printer(&r, text);
   int ptype = 0;
@@ -528,7 +528,8 @@ void execute(char* command, int* b, int* c) {
       return;
     }
     case 'P':
-      pak_services.print_page(uint8_t(arg[0]), arg[0] ? uint8_t(arg[1]) : 0);
+      // A page the user stopped has set the stop flag, which ends the run.
+      static_cast<void>(pak_services.print_page(uint8_t(arg[0]), arg[0] ? uint8_t(arg[1]) : 0));
       return;
     case 'O': case 'R':
       remember_loop_state(*b, *c);
@@ -620,7 +621,8 @@ void run_pak(const char* path, int which, int show_title, int row, int col) {
       size_t n = strnlen(stateline, sizeof print_stateline - 1);   // at most 74 after the check
       memcpy(print_stateline, stateline, n);
       print_stateline[n] = 0;
-      pak_services.save_report();
+      // A save the user gave up still runs the queue: its programs read the file as it is.
+      static_cast<void>(pak_services.save_report());
       run_pak(queue, -1, show_title, row, col);
       queue_running = 0;
     } else {

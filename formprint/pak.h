@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/result.h"
 #include "console/services.h"
 
 constexpr int pak_line_max = 120;        // longer is "Line to long"
@@ -108,7 +109,7 @@ extern int pak_status_row;
 struct PakServices {
   int (*config_ok)(int ptype);                // select the printer for a paper type
   int (*printer_for_type)(int ptype);         // 1..count, 0 none
-  int (*print_page)(int page, int margin);    // a form page with extra left margin
+  op_result (*print_page)(int page, int margin);   // a form page with extra left margin
   // The alignment pattern: asks on its own until the paper is right, then line_feeds new
   // lines.
   int (*position_form)(int left, int tries, int step, int mark1, int right, int mark2,
@@ -127,7 +128,7 @@ struct PakServices {
   int (*left_margin)(void);
   const char* (*printer_command)(int which);  // pc_* below, stored command text or ""
   void (*refresh_status)(void);
-  int (*save_report)(void);                   // for the print queue: 1 saved
+  op_result (*save_report)(void);             // for the print queue
   // Ends formprint so that the launcher runs the command and restarts the print run
   // (exit_for_program, which lives with main).
   void (*exit_for_program)(const char* command);

@@ -235,7 +235,7 @@ void load_printer_table(const char* path) {
   else build_entry_path(printer_table_path, PAKPATH, printer_table_name);
   memset(&printer_table, 0, sizeof printer_table);
   std::string text;
-  if (!read_whole_file(printer_table_path, &text))
+  if (read_whole_file(printer_table_path, &text) != op_done)
     error("loadpaper() Paper file [%s] not found", printer_table_path);
   PakReader r;
   reader_for_table(&r, text);
@@ -253,7 +253,7 @@ void load_printer_table(const char* path) {
 void loadpt(int location) {
   memset(&printer_def, 0, sizeof printer_def);
   std::string text;
-  if (!read_whole_file(printer_table_path, &text))
+  if (read_whole_file(printer_table_path, &text) != op_done)
     error("loadpaper() Paper file [%s] not found", printer_table_path);
   PakReader r;
   reader_for_table(&r, text);

@@ -264,8 +264,8 @@ void photo_fg(int screen, char* value) {
     }
 }
 
-int write_page(int screen) {
-  return token_services.write_page_data(screen);
+bool write_page(int screen) {
+  return token_services.write_page_data(screen) == op_done;
 }
 
 // Equal but for blanks at either end and case; an empty b is never equal.

@@ -18,7 +18,7 @@ char* replace_quoted(const char* source, char* destination, int size);
 // the program's start-up wires every one (tests set those they use).
 struct TokenServices {
   const char* (*field_text)(int screen, int field);   // screen counted from 1, as printed
-  int (*write_page_data)(int screen);            // 1 when the page data file was written
+  op_result (*write_page_data)(int screen);      // the page data file
   const char* (*default_device)(void);
   const char* (*printer_config_string)(int n);   // 1-based, type character first
   int (*addenda_page_has_text)(int k);           // addenda page 1..5 holds text

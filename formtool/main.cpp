@@ -77,8 +77,8 @@ int print_fields(void) {
 
 SessionBlock tool_session;
 
-// Maps the report's directory to drive Z: and reads it; 0 when it was read.
-int read_host_report(const std::string& host_path) {
+// Maps the report's directory to drive Z: and reads it.
+op_result read_host_report(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
   std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
@@ -102,20 +102,20 @@ int read_host_report(const std::string& host_path) {
 }
 
 int check(const std::string& host_path) {
-  int not_read = read_host_report(host_path);
+  const bool read = read_host_report(host_path) == op_done;
   char tag[6] = {};
   memcpy(tag, loaded_header.tag, 5);
-  int matches = !not_read && check_byte_of(report_check_sum) == loaded_header.check;
+  int matches = read && check_byte_of(report_check_sum) == loaded_header.check;
   printf("tag\t%s\n", utf8(tag, true).c_str());
   printf("version\t%d\n", loaded_header.version);
-  if (not_read) printf("values\tnot readable\n");
+  if (!read) printf("values\tnot readable\n");
   else printf("check byte\t%s (stored %d, computed %d)\n", matches ? "matches" : "differs",
               loaded_header.check, check_byte_of(report_check_sum));
   return matches && loaded_header.version == report_version ? 0 : 1;
 }
 
 int dump(const std::string& host_path, bool json) {
-  if (read_host_report(host_path) != 0) {
+  if (read_host_report(host_path) != op_done) {
     fprintf(stderr, "formtool: %s is not a readable report\n", host_path.c_str());
     return 1;
   }

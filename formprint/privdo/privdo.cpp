@@ -171,12 +171,13 @@ int main(int argc, char** argv) {
   char path[128];
   snprintf(path, sizeof path, "%s", argv[1]);
   std::string data;
-  if (!read_whole_file(path, &data) && !strpbrk(argv[1], "\\:")) {
+  op_result read = read_whole_file(path, &data);
+  if (read != op_done && !strpbrk(argv[1], "\\:")) {
     build_entry_path(path, DOCPATH, argv[1]);
-    read_whole_file(path, &data);
+    read = read_whole_file(path, &data);
   }
   std::vector<std::string> lines;
-  if (data.empty()) exit_with_message(1, "privdo: the file cannot be read.");
+  if (read != op_done || data.empty()) exit_with_message(1, "privdo: the file cannot be read.");
   if (!file_lines(data, &lines)) exit_with_message(1, "privdo: not a block or document file.");
 
   // &FILE& of the printer's device: the printed file's name.

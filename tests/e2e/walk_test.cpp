@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,44 @@ TEST_F(Comparables, ChildRunsAndTheReportIsReadBack) {
   // What the child got was saved first, with the value typed before Alt-C.
   EXPECT_NE(read_file(drive_c + "/given.frr").find("TYPED"), std::string::npos);
   EXPECT_EQ(next(), "starlo.exe");
+}
+
+// A save before the comparables program that the user gives up ("A" at "Error
+// writing") runs no comparables program and reads nothing back over the page: what was
+// typed stays on it, to be saved when the way is free.
+TEST_F(Comparables, ASaveGivenUpRunsNoProgramAndKeepsTheTypedValues) {
+  comparables_program("true");
+  RunResult first = formedit("{F1}{PgDn}bOLD{F3}Y");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::string before = read_file(report);
+  std::filesystem::create_directories(dat + "/TEST.$RR");   // the report cannot be written
+  RunResult r = formedit("{F1}{PgDn}bTYPED{Alt-C}Y{dump}A{dump}{F3}Y{dump}A", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[0].text(23, 4, 17), "Error writing C:\\") << s[0].screen();
+  EXPECT_FALSE(file_exists(drive_c + "/args.txt")) << "the comparables program ran";
+  EXPECT_TRUE(s[1].contains("TYPED")) << s[1].screen();
+  EXPECT_EQ(indicator(s[1]), "BB-1-18");
+  EXPECT_EQ(s[2].text(23, 4, 17), "Error writing C:\\") << "the exit save tries again";
+  EXPECT_EQ(read_file(report), before);
+}
+
+// With the report written and only its addendum file given up, the comparables program
+// runs on the saved report and the page is read back from it as always.
+TEST_F(Comparables, AnAddendumFileGivenUpStillRunsTheProgram) {
+  comparables_program("true");
+  RunResult first = formedit("{F1}{Alt-A}a{Enter}Lot 7{Esc}{Esc}{F3}Y");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  std::filesystem::create_directories(add + "/TEST.$RA");   // the addenda cannot be written
+  RunResult r = formedit("{F1}{PgDn}bTYPED{Alt-C}Y{dump}A{dump}{F3}Y{dump}A", {"TEST.FRR"}, {}, in_c);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto& s = snaps(r, 3);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[0].text(23, 4, 35), "Error writing C:\\KAVIR\\ADD\\TEST.FRA") << s[0].screen();
+  EXPECT_EQ(read_file(drive_c + "/args.txt"), "TEST.FRR\n");
+  EXPECT_TRUE(s[1].contains("TYPED")) << s[1].screen();   // read back from the saved report
+  EXPECT_NE(read_file(report).find("TYPED"), std::string::npos);
 }
 
 TEST_F(Comparables, ExportPassesTheExportSwitch) {

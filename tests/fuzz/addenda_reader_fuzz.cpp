@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int from_defaults = data[0] & 1;
   int section = data[0] & 2 ? (data[0] >> 2) % addendum_section_count : -1;
   int with_path = (data[0] >> 7) & 1;
-  read_addenda_bytes(data + 1, size - 1, from_defaults, section, with_path);
+  // The sections must be sound whether the file could be read or not.
+  static_cast<void>(read_addenda_bytes(data + 1, size - 1, from_defaults, section, with_path));
   check_sections();
   return 0;
 }

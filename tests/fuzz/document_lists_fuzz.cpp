@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   put_file(data + 1, size - 1);
   int error = 0;
-  if (!alphabetize_documents(path, width, &error)) {
+  if (alphabetize_documents(path, width, &error) != op_done) {
     if (file_now() != before) std::abort();
   } else {
     // No documents at all: the file goes, as after renumbering.
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   put_file(data + 1, size - 1);
-  if (!renumber_documents(path)) {
+  if (renumber_documents(path) != op_done) {
     if (file_now() != before) std::abort();
   } else {
     std::vector<std::string> kept;

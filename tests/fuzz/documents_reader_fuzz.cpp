@@ -89,15 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* strings[] = {first, second, nullptr};
   const int number = count > 0 ? data[0] % (count + 2) : data[0] % 2;
   push_key(key_esc);
-  const int position = write_doc(path, strings, number);
+  int position = -1;
+  const op_result written = write_doc(path, strings, number, &position);
   clear_keys();
   const std::string now = file_now();
-  if (count < 0 || (position == -1 && count >= max_documents)) {
-    if (position != -1 || now != std::string(reinterpret_cast<const char*>(file), file_size))
+  if (count < 0 || (written != op_done && count >= max_documents)) {
+    if (written == op_done || now != std::string(reinterpret_cast<const char*>(file), file_size))
       std::abort();
     return 0;
   }
-  if (position < 0) std::abort();
+  if (written != op_done || position < 0) std::abort();
   const bool appended = number < 1 || number > count;
   if (position != (appended ? count : number - 1)) std::abort();
   if (!sound) return 0;

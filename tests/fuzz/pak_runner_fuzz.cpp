@@ -72,7 +72,7 @@ void expect_type(const char* types) {
 
 int config_ok(int) { return 1; }
 int printer_for_type(int) { return 0; }
-int print_page(int, int) { return expect_type("P"), 1; }
+op_result print_page(int, int) { return expect_type("P"), op_done; }
 int position_form(int, int, int, int, int, int, int) { return expect_type("A"), 1; }
 int prtopen(const char* device) {
   if (!memchr(device, 0, sizeof setup.device_name)) fail("device name not terminated");
@@ -100,7 +100,7 @@ const char* printer_command(int which) {
   return which >= 0 && which < 4 ? commands[which] : "";
 }
 void refresh_status(void) {}
-int save_report(void) { fail("the queue was not asked for"); }
+op_result save_report(void) { fail("the queue was not asked for"); }
 
 // Every wait for a key the run comes to finds RETURN, after the alignment prompt's
 // answer; the keys are refilled at each step.
@@ -138,7 +138,7 @@ long exec_shell(const char*) {
 }
 
 const char* field_text(int, int) { return ""; }
-int write_page(int) { return 0; }
+op_result write_page(int) { return op_failed; }
 const char* default_device(void) { return "LPT1"; }
 const char* config_string(int) { return ""; }
 int addenda_page(int) { return 0; }

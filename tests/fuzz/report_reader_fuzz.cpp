@@ -18,7 +18,7 @@ SessionBlock fuzz_session;
 void check_values(void) {
   near_heap_limit = 0;
   for (int s = 0; load_table[s].fields; s++) {
-    if (!load_screen(s)) std::abort();
+    if (load_screen(s) != op_done) std::abort();
     const FieldDef* f = load_table[s].fields;
     for (int k = 0; !is_field_end(f[k]); k++)
       if (strlen(field_value(f[k])) > f[k].width) std::abort();
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   unload_all_screens();
   near_heap_limit = data[0] < 128 ? 0 : size_t(data[0]) * 64;
-  int not_read = read_report_bytes(data + 1, size - 1);
-  if (!not_read && memcmp(loaded_header.tag, "FRR:", 5) != 0) std::abort();
+  const op_result read = read_report_bytes(data + 1, size - 1);
+  if (read == op_done && memcmp(loaded_header.tag, "FRR:", 5) != 0) std::abort();
   check_values();
   return 0;
 }

@@ -40,7 +40,7 @@ uint8_t filled_fields;
 int page_written, addenda_text;
 
 const char* field_text(int, int f) { return (filled_fields >> (f % 8)) & 1 ? field.c_str() : ""; }
-int write_page(int) { return page_written; }
+op_result write_page(int) { return page_written ? op_done : op_failed; }
 const char* default_device(void) { return device.c_str(); }
 const char* config_string(int n) { return n == 8 || n == 9 ? config.c_str() : ""; }
 int addenda_page(int k) { return (addenda_text >> k) & 1; }

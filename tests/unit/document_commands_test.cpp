@@ -75,7 +75,7 @@ class DocumentFile : public ::testing::Test {
       std::vector<char*> p;
       for (const std::string& s : d) p.push_back(const_cast<char*>(s.c_str()));
       p.push_back(nullptr);
-      ASSERT_GE(write_doc(doc_path, p.data(), 0), 0);
+      ASSERT_EQ(write_doc(doc_path, p.data(), 0, nullptr), op_done);
     }
   }
   static std::vector<Strings> read_all() {
@@ -154,15 +154,17 @@ TEST_F(DocumentFile, RenumberDropsEmptiedDocuments) {
   put({{"one"}, {"two"}, {"three", "x"}});
   char e[1] = "";
   char* empty[] = {e, e, e, e, nullptr};
-  ASSERT_EQ(write_doc(doc_path, empty, 2), 1);
-  ASSERT_EQ(renumber_documents(doc_path), 1);
+  int position = -1;
+  ASSERT_EQ(write_doc(doc_path, empty, 2, &position), op_done);
+  ASSERT_EQ(position, 1);
+  ASSERT_EQ(renumber_documents(doc_path), op_done);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"one"}, {"three", "x"}}));
   EXPECT_FALSE(fs::exists(host(temp_path)));
 }
 
 TEST_F(DocumentFile, RenumberOfOnlyEmptyDocumentsRemovesTheFile) {
   put({{"", ""}, {""}});
-  ASSERT_EQ(renumber_documents(doc_path), 1);
+  ASSERT_EQ(renumber_documents(doc_path), op_done);
   EXPECT_FALSE(fs::exists(host(doc_path)));
   EXPECT_FALSE(fs::exists(host(temp_path)));
 }
@@ -170,7 +172,7 @@ TEST_F(DocumentFile, RenumberOfOnlyEmptyDocumentsRemovesTheFile) {
 TEST_F(DocumentFile, AlphabetizeOrdersByFirstStringIgnoringCase) {
   put({{"cherry", "3"}, {"apple", "1"}, {"Banana", "2"}, {"apple", "1b"}});
   int error = -1;
-  ASSERT_EQ(alphabetize_documents(doc_path, 31, &error), 1);
+  ASSERT_EQ(alphabetize_documents(doc_path, 31, &error), op_done);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"apple", "1"}, {"apple", "1b"}, {"Banana", "2"},
                                                {"cherry", "3"}}));
@@ -179,7 +181,7 @@ TEST_F(DocumentFile, AlphabetizeOrdersByFirstStringIgnoringCase) {
 TEST_F(DocumentFile, AlphabetizeComparesOnlyTheFieldWidth) {
   put({{"abcz"}, {"abca"}});
   int error = 0;
-  ASSERT_EQ(alphabetize_documents(doc_path, 3, &error), 1);
+  ASSERT_EQ(alphabetize_documents(doc_path, 3, &error), op_done);
   EXPECT_EQ(read_all(), (std::vector<Strings>{{"abcz"}, {"abca"}}));
 }
 
@@ -187,12 +189,12 @@ TEST_F(DocumentFile, FilesOfAnotherVersionOrMissingAreLeftAlone) {
   const Bytes bad = Bytes("\x00\x01\x01\x00", 4) + "a" + Bytes(1, '\0') + "\x1A";
   std::ofstream(host(doc_path), std::ios::binary) << bad;
   int error = 0;
-  EXPECT_EQ(renumber_documents(doc_path), 0);
-  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), 0);
+  EXPECT_EQ(renumber_documents(doc_path), op_failed);
+  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), op_failed);
   EXPECT_NE(error, 0);
   EXPECT_EQ(bytes(doc_path), bad);
   fs::remove(host(doc_path));
-  EXPECT_EQ(renumber_documents(doc_path), 0);
+  EXPECT_EQ(renumber_documents(doc_path), op_failed);
   EXPECT_FALSE(fs::exists(host(doc_path)));
 }
 
@@ -216,9 +218,9 @@ TEST_F(DocumentFile, DamagedFilesAreRefusedAndLeftAlone) {
     SCOPED_TRACE(::testing::PrintToString(bad));
     std::ofstream(host(doc_path), std::ios::binary | std::ios::trunc) << bad;
     int error = 0;
-    EXPECT_EQ(alphabetize_documents(doc_path, 21, &error), 0);
+    EXPECT_EQ(alphabetize_documents(doc_path, 21, &error), op_failed);
     EXPECT_EQ(error, dos_err_invalid_format);
-    EXPECT_EQ(renumber_documents(doc_path), 0);
+    EXPECT_EQ(renumber_documents(doc_path), op_failed);
     EXPECT_EQ(bytes(doc_path), bad);
     EXPECT_FALSE(fs::exists(host(temp_path)));
   }
@@ -229,7 +231,7 @@ TEST_F(DocumentFile, AReplaceThatFailsKeepsTheOldFile) {
   const Bytes before = bytes(doc_path);
   ASSERT_EQ(dos_set_attr(doc_path, dos_attr_readonly), 0);
   int error = 0;
-  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), 0);
+  EXPECT_EQ(alphabetize_documents(doc_path, 10, &error), op_failed);
   EXPECT_EQ(error, dos_err_access_denied);
   EXPECT_EQ(bytes(doc_path), before);
   EXPECT_FALSE(fs::exists(host(temp_path)));

@@ -45,14 +45,15 @@ int run_probe(const char* probe) {
   const char* colon = std::strchr(probe, ':');
   const std::string verb(probe, colon ? size_t(colon - probe) : std::strlen(probe));
   const char* arg = colon ? colon + 1 : "";
-  if (verb == "lock") return lock_shared_file(arg);
-  if (verb == "unlock") return unlock_shared_file(arg);
+  if (verb == "lock") return lock_shared_file(arg) == op_done ? 1 : 0;
+  if (verb == "unlock") return unlock_shared_file(arg) == op_done ? 1 : 0;
   if (verb == "write") {   // write:<path>|<text>: appended as a new document
     const char* bar = std::strchr(arg, '|');
     const std::string path(arg, size_t(bar - arg));
     std::string text(bar + 1);
     char* strings[] = {text.data(), nullptr};
-    return write_doc(path.c_str(), strings, 0) + 2;
+    int position = -1;
+    return write_doc(path.c_str(), strings, 0, &position) == op_done ? position + 2 : 1;
   }
   return 99;
 }
@@ -143,11 +144,13 @@ Strings read(const char* path, int number) {
   return out;
 }
 
+// The 0-based position written, -1 when nothing was.
 int write(const char* path, Strings strings, int number) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
-  return write_doc(path, pointers.data(), number);
+  int position = -1;
+  return write_doc(path, pointers.data(), number, &position) == op_done ? position : -1;
 }
 
 std::string screen_text(int row, int col, int n) {
@@ -291,7 +294,7 @@ TEST_F(Documents, OpenAndCreateFailures) {
   EXPECT_EQ(peek_key(), 0) << "the error was not shown";
   // A directory in the temporary file's place: the new file cannot be created.
   fs::create_directories(root / "c" / "docs" / "AQ-1-1.$RD");
-  EXPECT_EQ(write("C:\\DOCS\\AQ-1-1.FRD", {"a"}, 0), -2);
+  EXPECT_EQ(write("C:\\DOCS\\AQ-1-1.FRD", {"a"}, 0), -1);
   EXPECT_FALSE(fs::exists(root / "c" / "docs" / "AQ-1-1.FRD"));
   // The same for an existing file: nothing written, the file as it was.
   put_file("C:\\DOCS\\AQ-1-1.FRD", file_of({{"old"}}));
@@ -331,25 +334,25 @@ TEST_F(Documents, AWriteNeverLeavesADamagedFile) {
 TEST_F(Documents, StatusOnALocalDrive) {
   const char* path = "C:\\DOCS\\AQ-1-1.FRD";
   set_cursor(5, 7);
-  EXPECT_EQ(document_status("AQ-1-1"), 1);
+  EXPECT_TRUE(document_status("AQ-1-1"));
   EXPECT_EQ(screen_text(24, 50, 22), "No documents available");
   int row = 0, col = 0;
   read_cursor(&row, &col);
   EXPECT_EQ(row * 100 + col, 507) << "the cursor is put back";
-  EXPECT_EQ(lock_for_save(path, 0), 1) << "usable for the first save";
+  EXPECT_EQ(lock_for_save(path, 0), op_done) << "usable for the first save";
   ASSERT_EQ(write(path, {"a"}, 0), 0);
   EXPECT_FALSE(dos_get_attr(path) & dos_attr_hidden);
-  EXPECT_EQ(document_status("AQ-1-1"), 1);
+  EXPECT_TRUE(document_status("AQ-1-1"));
   EXPECT_EQ(screen_text(24, 50, 22), "Documents available   ");
   // On a local drive the other workstation's lock only asks whether the file exists.
   EXPECT_EQ(other_process(std::string("lock:") + path), 1);
-  EXPECT_EQ(document_status("AQ-1-1"), 1);
+  EXPECT_TRUE(document_status("AQ-1-1"));
 
-  EXPECT_EQ(scrap_status(), 1);
+  EXPECT_TRUE(scrap_status());
   EXPECT_EQ(screen_text(24, 50, 22), "No scraps available   ");
-  ASSERT_EQ(lock_for_save("C:\\DOCS\\SCRAP.FRD", 1), 1);
+  ASSERT_EQ(lock_for_save("C:\\DOCS\\SCRAP.FRD", 1), op_done);
   ASSERT_EQ(write("C:\\DOCS\\SCRAP.FRD", {"piece"}, 0), 0);
-  EXPECT_EQ(scrap_status(), 1);
+  EXPECT_TRUE(scrap_status());
   EXPECT_EQ(screen_text(24, 50, 22), "Scraps available      ");
   EXPECT_STREQ(held_scrap_path, "C:\\DOCS\\SCRAP.FRD");
 }
@@ -359,33 +362,33 @@ TEST_F(Documents, LocksOnANetworkDrive) {
   const char* path = "N:\\DOCS\\AQ-1-1.FRD";
   const std::string lock = std::string("lock:") + path;
   const std::string unlock = std::string("unlock:") + path;
-  ASSERT_EQ(document_status("AQ-1-1"), 1);
+  ASSERT_TRUE(document_status("AQ-1-1"));
   // The first save claims the file, creating it already marked in use by this
   // workstation, and replacing it keeps the mark.
-  ASSERT_EQ(lock_for_save(path, 0), 1);
+  ASSERT_EQ(lock_for_save(path, 0), op_done);
   EXPECT_TRUE(dos_get_attr(path) & dos_attr_hidden);
   ASSERT_EQ(write(path, {"a"}, 0), 0);
   EXPECT_TRUE(dos_get_attr(path) & dos_attr_hidden);
   EXPECT_EQ(write(path, {"b"}, 1), 0);
   EXPECT_TRUE(dos_get_attr(path) & dos_attr_hidden);
   EXPECT_EQ(other_process(lock), 0) << "in use here";
-  EXPECT_EQ(document_status("AQ-1-1"), 1) << "still held here";
+  EXPECT_TRUE(document_status("AQ-1-1")) << "still held here";
   EXPECT_EQ(screen_text(24, 50, 22), "Documents available   ");
 
   release_document_lock();
   EXPECT_EQ(documents_held, 0);
   EXPECT_FALSE(dos_get_attr(path) & dos_attr_hidden);
   EXPECT_EQ(other_process(lock), 1) << "the other workstation takes it";
-  EXPECT_EQ(document_status("AQ-1-1"), 0);
+  EXPECT_FALSE(document_status("AQ-1-1"));
   EXPECT_EQ(screen_text(24, 50, 22), "Documents in use      ");
   EXPECT_EQ(documents_held, 0);
   EXPECT_EQ(other_process(unlock), 1);
-  EXPECT_EQ(document_status("AQ-1-1"), 1);
+  EXPECT_TRUE(document_status("AQ-1-1"));
   EXPECT_EQ(documents_held, 1);
   EXPECT_TRUE(dos_get_attr(path) & dos_attr_hidden);
 
   // Another field's file: the lock on the first one is let go.
-  EXPECT_EQ(document_status("AQ-1-2"), 1);
+  EXPECT_TRUE(document_status("AQ-1-2"));
   EXPECT_FALSE(dos_get_attr(path) & dos_attr_hidden);
   release_document_lock();
 }

@@ -52,8 +52,10 @@ class Drives : public ::testing::Environment {
     plat_init();
     if (const char* probe = std::getenv("KAVIR_LOCK_PROBE")) {
       const char* expect = std::getenv("KAVIR_LOCK_EXPECT");
-      const int answer = std::strncmp(probe, "unlock:", 7) == 0 ? unlock_shared_file(probe + 7)
-                                                                 : lock_shared_file(probe);
+      const op_result result = std::strncmp(probe, "unlock:", 7) == 0
+                                   ? unlock_shared_file(probe + 7)
+                                   : lock_shared_file(probe);
+      const int answer = result == op_done ? 1 : 0;
       std::exit(expect != nullptr && answer == std::atoi(expect) ? 0 : 10 + answer);
     }
   }
@@ -78,12 +80,10 @@ int other_process(const std::string& probe) {
 }
 
 void make_file(const char* dos_path, const char* text) {
-  uint8_t ok = 0;
-  const long handle = file_create(&ok, dos_path);
-  ASSERT_EQ(ok, 1) << dos_path << " " << handle;
-  file_write(&ok, static_cast<int>(handle), text, static_cast<unsigned>(std::strlen(text)));
-  ASSERT_EQ(ok, 1);
-  file_close(&ok, static_cast<int>(handle));
+  int handle = -1;
+  ASSERT_EQ(file_create(dos_path, &handle), op_done) << dos_path;
+  ASSERT_EQ(file_write(handle, text, static_cast<unsigned>(std::strlen(text))), op_done);
+  ASSERT_EQ(file_close(handle), op_done);
 }
 
 bool hidden(const char* dos_path) { return (dos_get_attr(dos_path) & dos_attr_hidden) != 0; }
@@ -145,39 +145,36 @@ TEST_F(Session, BuildPathWithoutAMasterDriveUsesTheCurrentDrive) {
 
 TEST(FileHandles, WriteOfNothingDoesNotCutButTruncateDoes) {
   make_file("C:\\CUT.TXT", "hello world");
-  uint8_t ok = 0;
-  const int handle = static_cast<int>(file_open(&ok, "C:\\CUT.TXT"));
-  ASSERT_EQ(ok, 1);
-  EXPECT_EQ(file_seek(&ok, handle, 5, 0), 5);
-  EXPECT_EQ(file_write(&ok, handle, "", 0), 0);
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(file_seek(&ok, handle, 0, 2), 11) << "a write of 0 bytes left the length";
-  EXPECT_EQ(file_truncate(&ok, handle, 5), 0);
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(file_seek(&ok, handle, 0, 2), 5);
+  int handle = -1;
+  ASSERT_EQ(file_open("C:\\CUT.TXT", &handle), op_done);
+  long at = -1;
+  EXPECT_EQ(file_seek(handle, 5, 0, &at), op_done);
+  EXPECT_EQ(at, 5);
+  EXPECT_EQ(file_write(handle, "", 0), op_done);
+  EXPECT_EQ(file_seek(handle, 0, 2, &at), op_done);
+  EXPECT_EQ(at, 11) << "a write of 0 bytes left the length";
+  EXPECT_EQ(file_truncate(handle, 5), op_done);
+  EXPECT_EQ(file_seek(handle, 0, 2, &at), op_done);
+  EXPECT_EQ(at, 5);
   char buffer[16] = {};
-  file_seek(&ok, handle, 0, 0);
-  EXPECT_EQ(file_read_far(&ok, handle, buffer, sizeof buffer), 5);
+  unsigned got = 0;
+  EXPECT_EQ(file_seek(handle, 0, 0, nullptr), op_done);
+  EXPECT_EQ(file_read_far(handle, buffer, sizeof buffer, &got), op_done);
+  EXPECT_EQ(got, 5u);
   EXPECT_STREQ(buffer, "hello");
-  file_close(&ok, handle);
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(file_delete(&ok, "C:\\CUT.TXT"), 0);
-  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(file_close(handle), op_done);
+  EXPECT_EQ(file_delete("C:\\CUT.TXT"), op_done);
 }
 
-TEST(FileHandles, FailuresGiveTheFlagAndTheDosCode) {
-  uint8_t ok = 1;
-  EXPECT_EQ(file_open(&ok, "C:\\MISSING.TXT"), dos_err_file_not_found);
-  EXPECT_EQ(ok, 0);
-  ok = 1;
-  EXPECT_EQ(file_create(&ok, "C:\\NO\\SUCH\\DIR.TXT"), dos_err_path_not_found);
-  EXPECT_EQ(ok, 0);
-  ok = 1;
-  EXPECT_EQ(file_close(&ok, 77), dos_err_invalid_handle);
-  EXPECT_EQ(ok, 0);
-  ok = 1;
-  EXPECT_EQ(file_delete(&ok, "Q:\\X.TXT"), dos_err_invalid_drive);
-  EXPECT_EQ(ok, 0);
+// Each failure is op_failed, leaving what the pointer names as it was.
+TEST(FileHandles, FailuresAreOpFailed) {
+  int handle = 1234;
+  EXPECT_EQ(file_open("C:\\MISSING.TXT", &handle), op_failed);
+  EXPECT_EQ(file_create("C:\\NO\\SUCH\\DIR.TXT", &handle), op_failed);
+  EXPECT_EQ(handle, 1234);
+  EXPECT_EQ(file_close(77), op_failed);
+  EXPECT_EQ(file_delete("Q:\\X.TXT"), op_failed);
+  EXPECT_EQ(file_write(77, "x", 1), op_failed);
 }
 
 TEST(FindFiles, FindsHiddenFilesToo) {
@@ -207,15 +204,15 @@ TEST(Drives, FreeDiskBytes) {
 }
 
 TEST(Drives, RemoteAndSharedDrives) {
-  EXPECT_EQ(is_remote_drive('C'), 0);
-  EXPECT_EQ(is_remote_drive('n'), 1);
-  EXPECT_EQ(is_remote_drive('Q'), dos_err_invalid_drive);   // a rejected query counts as remote
-  EXPECT_EQ(drive_supports_locking('C'), 1);
-  EXPECT_EQ(drive_supports_locking('n'), 1);
-  EXPECT_EQ(drive_supports_locking('Q'), 0);
-  EXPECT_EQ(is_shared_drive('C'), 0);
-  EXPECT_EQ(is_shared_drive('N'), 1);
-  EXPECT_EQ(is_shared_drive('Q'), 0);
+  EXPECT_FALSE(is_remote_drive('C'));
+  EXPECT_TRUE(is_remote_drive('n'));
+  EXPECT_TRUE(is_remote_drive('Q'));   // a rejected query counts as remote
+  EXPECT_TRUE(drive_supports_locking('C'));
+  EXPECT_TRUE(drive_supports_locking('n'));
+  EXPECT_FALSE(drive_supports_locking('Q'));
+  EXPECT_FALSE(is_shared_drive('C'));
+  EXPECT_TRUE(is_shared_drive('N'));
+  EXPECT_FALSE(is_shared_drive('Q'));
   // The lock test leaves no temporary file behind.
   EXPECT_TRUE(fs::is_empty(root / "n" / "docs" / "sub"));
   int entries = 0;
@@ -224,10 +221,12 @@ TEST(Drives, RemoteAndSharedDrives) {
 }
 
 TEST(Drives, CreateSharedIsHiddenOnlyOnASharedDrive) {
-  uint8_t ok = 0;
-  file_close(&ok, static_cast<int>(file_create_shared(&ok, "N:\\NEW.DOC")));
+  int handle = -1;
+  ASSERT_EQ(file_create_shared("N:\\NEW.DOC", &handle), op_done);
+  EXPECT_EQ(file_close(handle), op_done);
   EXPECT_TRUE(hidden("N:\\NEW.DOC"));
-  file_close(&ok, static_cast<int>(file_create_shared(&ok, "C:\\NEW.DOC")));
+  ASSERT_EQ(file_create_shared("C:\\NEW.DOC", &handle), op_done);
+  EXPECT_EQ(file_close(handle), op_done);
   EXPECT_FALSE(hidden("C:\\NEW.DOC"));
   dos_delete("N:\\NEW.DOC");
   dos_delete("C:\\NEW.DOC");
@@ -236,33 +235,33 @@ TEST(Drives, CreateSharedIsHiddenOnlyOnASharedDrive) {
 TEST(SharedLock, LocalDriveOnlyTestsThatTheFileExists) {
   make_file("C:\\LOCAL.DOC", "x");
   const long attributes = dos_get_attr("C:\\LOCAL.DOC");
-  EXPECT_EQ(lock_shared_file("C:\\LOCAL.DOC"), 1);
+  EXPECT_EQ(lock_shared_file("C:\\LOCAL.DOC"), op_done);
   EXPECT_EQ(other_process("C:\\LOCAL.DOC"), 1) << "a local file is never in use";
   EXPECT_EQ(dos_get_attr("C:\\LOCAL.DOC"), attributes);
-  EXPECT_EQ(unlock_shared_file("C:\\LOCAL.DOC"), 1);
-  EXPECT_EQ(lock_shared_file("C:\\MISSING.DOC"), 0);
-  EXPECT_EQ(unlock_shared_file("C:\\MISSING.DOC"), 0);
+  EXPECT_EQ(unlock_shared_file("C:\\LOCAL.DOC"), op_done);
+  EXPECT_EQ(lock_shared_file("C:\\MISSING.DOC"), op_failed);
+  EXPECT_EQ(unlock_shared_file("C:\\MISSING.DOC"), op_failed);
   dos_delete("C:\\LOCAL.DOC");
 }
 
 TEST(SharedLock, NetworkDriveTheSecondWorkstationSeesTheFileInUse) {
   make_file("N:\\DOCS\\SHARED.DOC", "x");
   ASSERT_EQ(dos_set_attr("N:\\DOCS\\SHARED.DOC", dos_attr_archive), 0);
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
   EXPECT_TRUE(hidden("N:\\DOCS\\SHARED.DOC"));
   EXPECT_EQ(dos_get_attr("N:\\DOCS\\SHARED.DOC"), dos_attr_archive | dos_attr_hidden)
       << "other bits are kept";
   EXPECT_EQ(other_process("N:\\DOCS\\SHARED.DOC"), 0) << "in use by the first";
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 0) << "held already";
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_failed) << "held already";
 
-  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
+  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
   EXPECT_FALSE(hidden("N:\\DOCS\\SHARED.DOC"));
   EXPECT_EQ(other_process("N:\\DOCS\\SHARED.DOC"), 1) << "free again: the second takes it";
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 0) << "now the first sees it in use";
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_failed) << "now the first sees it in use";
   EXPECT_EQ(other_process("unlock:N:\\DOCS\\SHARED.DOC"), 1);
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
-  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), 1);
-  EXPECT_EQ(lock_shared_file("N:\\DOCS\\MISSING.DOC"), 0);
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
+  EXPECT_EQ(unlock_shared_file("N:\\DOCS\\SHARED.DOC"), op_done);
+  EXPECT_EQ(lock_shared_file("N:\\DOCS\\MISSING.DOC"), op_failed);
   dos_delete("N:\\DOCS\\SHARED.DOC");
 }
 

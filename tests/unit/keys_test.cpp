@@ -168,26 +168,29 @@ TEST(ShowStatus, RestoresRowTwentyFour) {
   EXPECT_EQ(window_depth(), -1);
 }
 
-// A report save that fails a number of times.
+// A report save that fails a number of times, or that the user gives up at its own
+// prompt (as at "Disk Full!").
 int failures_left = 0;
+bool save_given_up = false;
 int save_calls = 0;
 int addenda_calls = 0;
 
-int failing_save(const char* path, int final) {
+op_result failing_save(const char* path, int final) {
   EXPECT_STREQ(path, "C:\\DATA\\SMITH.FRR");
   EXPECT_EQ(final, 1);
   ++save_calls;
-  if (failures_left == 0) return 0;
+  if (save_given_up) return op_abandoned;
+  if (failures_left == 0) return op_done;
   --failures_left;
-  return 1;
+  return op_failed;
 }
 int addenda_failures_left = 0;
-int count_addenda(char* failed_path) {
+op_result count_addenda(char* failed_path) {
   ++addenda_calls;
-  if (addenda_failures_left == 0) return 1;
+  if (addenda_failures_left == 0) return op_done;
   --addenda_failures_left;
   snprintf(failed_path, 80, "C:\\ADD\\SMITH.FRA");
-  return 0;
+  return op_failed;
 }
 
 // Row 23 of the last screen snapshot in the file.
@@ -210,7 +213,7 @@ TEST_F(SaveReportWithRetry, RetriesUntilWrittenThenSavesAddenda) {
   // From the script: a refused "x", a snapshot while the prompt waits, Retry, Enter.
   const fs::path snapshots = work_dir / "screen.txt";
   setenv("KAVIR_SCREEN", snapshots.c_str(), 1);
-  EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), 1);
+  EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), op_done);
   unsetenv("KAVIR_SCREEN");
   EXPECT_EQ(save_calls, 3);
   EXPECT_EQ(addenda_calls, 1);
@@ -225,9 +228,24 @@ TEST_F(SaveReportWithRetry, AbortStillSavesAddenda) {
   failures_left = 100;
   save_calls = addenda_calls = 0;
   push_key('a');
-  EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), 0);
+  EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), op_abandoned);
   EXPECT_EQ(save_calls, 1);
   EXPECT_EQ(addenda_calls, 1);
+}
+
+// A save the user gave up at its own prompt is neither asked about again nor taken for
+// a written one; the addendum file is still written.
+TEST_F(SaveReportWithRetry, ASaveGivenUpAtItsOwnPromptIsNotRetried) {
+  clear_keys();
+  push_key('r');   // would retry, were the prompt shown
+  save_given_up = true;
+  save_calls = addenda_calls = 0;
+  EXPECT_EQ(save_report_with_retry(failing_save, "C:\\DATA\\SMITH.FRR", 1, count_addenda), op_abandoned);
+  save_given_up = false;
+  EXPECT_EQ(save_calls, 1);
+  EXPECT_EQ(addenda_calls, 1);
+  EXPECT_EQ(peek_key(), 'r') << "no retry prompt read a key";
+  clear_keys();
 }
 
 // The addendum file has a prompt of its own, whatever became of the report: retried
@@ -236,12 +254,13 @@ TEST_F(SaveReportWithRetry, AFailingAddendumFileIsRetriedOrGivenUp) {
   struct Case {
     int report_failures, addenda_failures;
     const char* keys;
-    int result, save_calls, addenda_calls;
+    op_result result;
+    int save_calls, addenda_calls;
   };
   const Case cases[] = {
-      {0, 1, "r", 1, 1, 2},     // retried once, then written
-      {0, 2, "rA", 0, 1, 2},    // given up at the second prompt
-      {100, 1, "aa", 0, 1, 1},  // the report given up, the addenda too
+      {0, 1, "r", op_done, 1, 2},          // retried once, then written
+      {0, 2, "rA", op_abandoned, 1, 2},    // given up at the second prompt
+      {100, 1, "aa", op_abandoned, 1, 1},  // the report given up, the addenda too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -13,10 +13,11 @@ namespace {
 // --- Service wiring --------------------------------------------------------------------------
 
 int one_int(int) { return 1; }
-int two_int(int, int) { return 1; }
 int seven_int(int, int, int, int, int, int, int) { return 1; }
 int str_int(const char*) { return 1; }
 int void_int(void) { return 0; }
+op_result saved(void) { return op_done; }
+op_result printed(int, int) { return op_done; }
 int bytes_int(const void*, unsigned) { return 1; }
 const char* command_text(int) { return ""; }
 void refresh(void) {}
@@ -25,7 +26,8 @@ void form_page(int, int) {}
 long run(const char*, const char*) { return 0; }
 long shell(const char*) { return 0; }
 const char* text_of(int, int) { return ""; }
-int page_data(int) { return 0; }
+op_result page_data(int) { return op_failed; }
+int no_text(int) { return 0; }
 const char* device(void) { return ""; }
 const char* config_string(int) { return ""; }
 void load(const uint8_t*) {}
@@ -33,9 +35,9 @@ void unload(void) {}
 int key_int(void) { return 13; }
 
 PakServices all_pak(void) {
-  return PakServices{one_int, one_int, two_int, seven_int, str_int, void_int, str_int,
+  return PakServices{one_int, one_int, printed, seven_int, str_int, void_int, str_int,
                      one_int, bytes_int, void_int, one_int, void_int, void_int, void_int,
-                     void_int, void_int, command_text, refresh, void_int, program, form_page,
+                     void_int, void_int, command_text, refresh, saved, program, form_page,
                      run, shell};
 }
 
@@ -44,7 +46,7 @@ PakServices all_pak(void) {
 TEST(ServiceWiring, TheFirstEmptySlotIsNamed) {
   char name[80];
   const PakServices p = all_pak();
-  const TokenServices t{text_of, page_data, device, config_string, page_data};
+  const TokenServices t{text_of, page_data, device, config_string, no_text};
   const PageImageServices g{text_of, load, unload, void_int, command_text, key_int, void_int};
   EXPECT_EQ(first_unwired_service(p, t, g, name, sizeof name), nullptr);
 

@@ -323,20 +323,20 @@ TEST_F(PageImage, PagePrintRowsAndNewLines) {
 
   fields[{s, f}] = "hello";
   setup.left_offset = 2;
-  ASSERT_EQ(1, print_page(20, 1));
+  ASSERT_EQ(op_done, print_page(20, 1));
   EXPECT_EQ("   \n   hello\n   \n   \n", printed) << "rows up to the highest entry row";
   EXPECT_EQ("20 at 3 after 0;", form_pages) << "the form page begins at row 1, margin and all";
 
   printed.clear();
   printer_class_value = 3;
   setup.page_blank_lines = 1;
-  print_page(20, 0);
+  ASSERT_EQ(op_done, print_page(20, 0));
   EXPECT_EQ("\n  \n  hello", printed) << "class 3: no new-line after the last printed row";
   EXPECT_EQ("20 at 3 after 0;20 at 2 after 1;", form_pages) << "after the top offset";
 
   printed.clear();
   fields[{s, f}] = "";
-  print_page(20, 0);
+  ASSERT_EQ(op_done, print_page(20, 0));
   EXPECT_EQ("\n", printed) << "class 3 blank page: only the top offset";
   page[20] = saved;
 }
@@ -796,11 +796,11 @@ TEST_F(PageImage, ExportFileHoldsTheLines) {
   unsetenv("KAVIR_SCREEN");
   plat_init();
   name_fields();
-  ASSERT_EQ(1, write_export(export_print_data, "C:\\SMITH.FRS"));
+  ASSERT_EQ(op_done, write_export(export_print_data, "C:\\SMITH.FRS"));
   std::ifstream in(dir / "SMITH.FRS", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(export_text(export_print_data), bytes);
-  EXPECT_EQ(0, write_export(export_print_data, "C:\\NONE\\X.FRS"));
+  EXPECT_EQ(op_failed, write_export(export_print_data, "C:\\NONE\\X.FRS"));
   fs::remove_all(dir);
 }
 

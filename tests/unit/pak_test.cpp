@@ -318,7 +318,7 @@ std::string printed;   // what reached the printer output, with markers for page
 int kind_now;
 
 int rec_str(const char* s) { return printed += s, 1; }
-int rec_page(int page, int margin) { return printed += "[P" + std::to_string(page) + "+" + std::to_string(margin) + "]", 1; }
+op_result rec_page(int page, int margin) { return printed += "[P" + std::to_string(page) + "+" + std::to_string(margin) + "]", op_done; }
 int rec_config(int ptype) { return printed += "<" + std::to_string(ptype) + ">", 1; }
 int rec_kind(void) { return kind_now; }
 int rec_open(const char* d) { return printed += std::string("{open ") + d + "}", 1; }
@@ -381,7 +381,7 @@ struct Interpreter : ::testing::Test {
     pak_services.left_margin = [] { return 0; };
     pak_services.printer_command = [](int) -> const char* { return ""; };
     pak_services.refresh_status = [] {};
-    pak_services.save_report = [] { return 1; };
+    pak_services.save_report = [] { return op_done; };
     pak_services.exit_for_program = [](const char* c) { printed += std::string("(run ") + c + ")"; };
     pak_services.exec_program = dos_exec;       // the shell line test runs the real ones
     pak_services.exec_shell = dos_exec_shell;
@@ -550,7 +550,7 @@ TEST_F(Interpreter, QueueRunsTheQueueScriptInstead) {
   memcpy(session_for_queue.paths[PAKPATH].drive, "C:", 3);
   memcpy(session_for_queue.paths[PAKPATH].dir, "\\", 2);
   session = &session_for_queue;
-  pak_services.save_report = [] { return ++saves, 1; };
+  pak_services.save_report = [] { return ++saves, op_done; };
   st.menu = 1;
   st.queue_f = 'N';
   const std::string item = "V 120188\nT a\nN 0 1 0 0 0\nC \"item\"\n*\n";

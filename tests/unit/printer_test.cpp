@@ -465,7 +465,7 @@ TEST_F(PrinterOutput, LockedQueuingRunsTheQueueScript) {
   memcpy(block.paths[PAKPATH].drive, "C:", 3);
   memcpy(block.paths[PAKPATH].dir, "\\", 2);
   session = &block;
-  pak_services.save_report = [] { return 1; };
+  pak_services.save_report = [] { return op_done; };
   pak_services.stop_key = [] { return 0; };
   std::ofstream(root / "c" / "2000-Q.PAK") << "V 120188\nT q\nN 0 1 0 0 0\nE C:\\Q.TXT queued\n*\n";
   std::ofstream(root / "c" / "I.PAK") << "V 120188\nT i\nN 0 1 0 0 0\nE C:\\Q.TXT item\n*\n";

@@ -118,7 +118,7 @@ std::vector<std::string> current_values(void) {
   near_heap_limit = 0;
   std::vector<std::string> v;
   for (int s = 0; s < form_screen_count; s++) {
-    EXPECT_EQ(load_screen(s), 1);
+    EXPECT_EQ(load_screen(s), op_done);
     const FieldDef* f = form_screens[s].fields;
     for (int k = 0; !is_field_end(f[k]); k++) v.push_back(field_value(f[k]));
   }
@@ -235,7 +235,7 @@ TEST_F(ReportFile, ReadsEveryValueAndTheHeader) {
   init_work_buffers();
   std::vector<std::string> values = distinct_values();
   Bytes file = build_report(values);
-  ASSERT_EQ(read_report_bytes(file.data(), file.size()), 0);
+  ASSERT_EQ(read_report_bytes(file.data(), file.size()), op_done);
   EXPECT_EQ(check_byte_of(report_check_sum), loaded_header.check);
   EXPECT_EQ(current_values(), values);
   uint16_t appraiser = loaded_header.person[4], carried = loaded_header.carried_value;
@@ -269,7 +269,7 @@ TEST_F(ReportFile, OlderVersionsGetTheirEmptyFieldsAtTheConvertedPositions) {
     Header h;
     h.version = c.version;
     Bytes file = build_report(old_values, h);
-    ASSERT_EQ(read_report_bytes(file.data(), file.size()), 0);
+    ASSERT_EQ(read_report_bytes(file.data(), file.size()), op_done);
     EXPECT_EQ(current_values(), expected);
   }
 }
@@ -283,7 +283,7 @@ TEST_F(ReportFile, OpeningRestoresPersonsAndPositionOnlyWithTheRightCheckByte) {
     h.check_delta = delta;
     write_host(dat / "TEST.FRR", build_report(values, h));
     restore_calls = 0;
-    EXPECT_EQ(open_report("C:\\DAT\\TEST.FRR"), 1);
+    EXPECT_TRUE(open_report("C:\\DAT\\TEST.FRR"));
     EXPECT_EQ(current_values(), values);   // the values are used either way
     EXPECT_EQ(person_numbers[3], delta ? 0 : 14);
     EXPECT_EQ(restore_calls, delta ? 0 : 1);
@@ -306,7 +306,7 @@ TEST_F(ReportFile, WhatCannotBeReadIsANewReport) {
   for (const Bytes& file : cases) {
     SCOPED_TRACE(file.size());
     write_host(dat / "TEST.FRR", file);
-    EXPECT_EQ(open_report("C:\\DAT\\TEST.FRR"), 0);
+    EXPECT_FALSE(open_report("C:\\DAT\\TEST.FRR"));
     // Kept aside at the first save, unless there is nothing in it to keep.
     EXPECT_EQ(std::string(unreadable_report_kept_path()), file.empty() ? "" : "C:\\DAT\\TEST.~RR");
     EXPECT_EQ(std::string(loaded_header.tag), "FRR:");
@@ -336,7 +336,7 @@ TEST_F(ReportFile, AnOldVersionThatCannotBeReadStops) {
           setenv("KAVIR_KEYS", (drive_c / "keys").c_str(), 1);
           plat_init();
           init_work_buffers();
-          open_report("C:\\DAT\\TEST.FRR");
+          static_cast<void>(open_report("C:\\DAT\\TEST.FRR"));   // stops the program
         },
         ::testing::ExitedWithCode(1), "");
   }
@@ -368,7 +368,7 @@ TEST_F(ReportFile, TooLongValuesAreCutAndNumbersLoseSpacesOrBecomeAsterisks) {
   values[size_t(room_count)] = "   12345";
   values[size_t(room_count + 29)] = "  123";
   Bytes file = build_report(values);
-  ASSERT_EQ(read_report_bytes(file.data(), file.size()), 0);
+  ASSERT_EQ(read_report_bytes(file.data(), file.size()), op_done);
   std::vector<std::string> v = current_values();
   EXPECT_EQ(v[size_t(room_count)], "****");
   EXPECT_EQ(v[size_t(room_count + 29)], "123");
@@ -382,7 +382,7 @@ TEST_P(Screens, ValuesSurviveEveryMove) {
   start(GetParam());
   std::vector<std::string> values = distinct_values();
   Bytes file = build_report(values);
-  ASSERT_EQ(read_report_bytes(file.data(), file.size()), 0);
+  ASSERT_EQ(read_report_bytes(file.data(), file.size()), op_done);
   EXPECT_EQ(resident_count(), form_screen_count);
   unload_all_screens();
   EXPECT_EQ(resident_count(), 0);
@@ -391,12 +391,12 @@ TEST_P(Screens, ValuesSurviveEveryMove) {
   // A heap too small for all screens: reading sends the rest to their places at once.
   unload_all_screens();
   near_heap_limit = 6000;
-  ASSERT_EQ(read_report_bytes(file.data(), file.size()), 0);
+  ASSERT_EQ(read_report_bytes(file.data(), file.size()), op_done);
   EXPECT_GT(resident_count(), 0);
   EXPECT_LT(resident_count(), form_screen_count);
   // Saving writes every screen from wherever it is: the same bytes come out.
   write_host(dat / "TEST.FRR", Bytes());
-  ASSERT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), 0);
+  ASSERT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), op_done);
   Bytes saved = read_host(dat / "TEST.FRR");
   ASSERT_EQ(saved.size(), file.size());
   EXPECT_TRUE(std::equal(saved.begin() + 127, saved.end(), file.begin() + 127));
@@ -433,8 +433,10 @@ TEST_P(Screens, MakeRoomEvictsRoundRobinAndSparesTheProtectedAndNeeded) {
 
   // Only the protected and needed screens left: everything goes out, the protected
   // screen comes back.
-  for (int s = 0; s < form_screen_count; s++)
-    if (s != 1 && s != 3) unload_screen(s);
+  for (int s = 0; s < form_screen_count; s++) {
+    if (s == 1 || s == 3) continue;
+    ASSERT_EQ(unload_screen(s), op_done);
+  }
   EXPECT_EQ(make_room(needed, 1), 1);
   EXPECT_EQ(resident_count(), 1);
   EXPECT_TRUE(load_table[1].resident);
@@ -493,9 +495,9 @@ TEST_F(ReportFile, StopsWhenScreensCannotBeKept) {
         plat_init();
         start(false);
         init_all_screens();
-        unload_screen(5);
+        if (unload_screen(5) != op_done) std::exit(0);   // not the case under test
         delete_swap_files();
-        load_screen(5);
+        static_cast<void>(load_screen(5));   // stops the program
       },
       ::testing::ExitedWithCode(1), "");
 }
@@ -533,14 +535,14 @@ TEST_F(ReportFile, SaveWritesTheHeaderAndValuesAndKeepsABackup) {
   std::vector<std::string> values = distinct_values();
   Bytes old_file = build_report(values);
   write_host(dat / "TEST.FRR", old_file);
-  ASSERT_EQ(open_report("C:\\DAT\\TEST.FRR"), 1);
+  ASSERT_TRUE(open_report("C:\\DAT\\TEST.FRR"));
   char* v = field_value(form_screens[0].fields[0]);
   strcpy(v, "NEW");
   values[0] = "NEW";
   snprintf(print_stateline, sizeof print_stateline, "%s", "C1~X");
   report_position_services.current = [](ReportPosition* p) { *p = {1, 'E', 3}; };
   test_session.KeepBackup = 1;
-  ASSERT_EQ(save_report_with_backup("C:\\DAT\\TEST.FRR", 1), 0);
+  ASSERT_EQ(save_report_with_backup("C:\\DAT\\TEST.FRR", 1), op_done);
   print_stateline[0] = 0;
 
   Header h;
@@ -560,12 +562,12 @@ TEST_F(ReportFile, AFailedSaveLeavesTheOldReport) {
   start(false);
   Bytes old_file = build_report(distinct_values());
   write_host(dat / "TEST.FRR", old_file);
-  ASSERT_EQ(open_report("C:\\DAT\\TEST.FRR"), 1);
+  ASSERT_TRUE(open_report("C:\\DAT\\TEST.FRR"));
   fs::create_directory(dat / "TEST.$RR");   // the temporary file cannot be created
-  EXPECT_EQ(save_report("C:\\DAT\\TEST.FRR", 1), 1);
+  EXPECT_EQ(save_report("C:\\DAT\\TEST.FRR", 1), op_failed);
   EXPECT_EQ(read_host(dat / "TEST.FRR"), old_file);
   fs::remove(dat / "TEST.$RR");
-  EXPECT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), 0);   // the values were all kept
+  EXPECT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), op_done);   // the values were all kept
   Bytes saved = read_host(dat / "TEST.FRR");
   ASSERT_EQ(saved.size(), old_file.size());
   EXPECT_TRUE(std::equal(saved.begin() + 127, saved.end(), old_file.begin() + 127));
@@ -633,7 +635,7 @@ TEST_P(Addenda, SavedAndLoadedBackSectionBySection) {
   load_addenda(0, -1, nullptr);
   set_text(1, {"first line", "second line"});
   set_text(12, {"in the second group"});
-  save_addenda();
+  ASSERT_EQ(save_addenda(), op_done);
   Bytes file = read_host(drive_c / "ADD" / "TEST.FRA");
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(file[0], 2);
@@ -650,7 +652,7 @@ TEST_P(Addenda, SavedAndLoadedBackSectionBySection) {
   // With no text left the file goes.
   set_text(1, {""});
   set_text(12, {""});
-  save_addenda();
+  ASSERT_EQ(save_addenda(), op_done);
   EXPECT_FALSE(fs::exists(drive_c / "ADD" / "TEST.FRA"));
 }
 
@@ -660,7 +662,7 @@ TEST_P(Addenda, TheDefaultsAreTheBaseForSectionsStoredEmpty) {
   load_addenda(0, -1, nullptr);
   set_text(3, {"default three"});
   set_text(4, {"default four"});
-  save_addenda();
+  ASSERT_EQ(save_addenda(), op_done);
   ASSERT_TRUE(fs::exists(drive_c / "DEF" / "DEFAULTS.FRA"));
   EXPECT_TRUE(defaults_addenda_exist());
 
@@ -669,7 +671,7 @@ TEST_P(Addenda, TheDefaultsAreTheBaseForSectionsStoredEmpty) {
   snprintf(report_file_name, sizeof report_file_name, "TEST.FRR");
   load_addenda(0, -1, nullptr);
   set_text(4, {"own four"});
-  save_addenda();   // section 3 holds only defaults text: stored empty
+  ASSERT_EQ(save_addenda(), op_done);   // section 3 holds only defaults text: stored empty
 
   TearDown();
   start(GetParam());

@@ -29,7 +29,7 @@ const char* field_text(int screen, int field) {
   auto it = fields.find({screen, field});
   return it == fields.end() ? "" : it->second.c_str();
 }
-int write_page(int) { return ++pages_written, 1; }
+op_result write_page(int) { return ++pages_written, op_done; }
 int addenda_pages_with_text = 0;   // the first so many addenda pages hold text
 int addenda_page(int k) { return k <= addenda_pages_with_text; }
 const char* default_device(void) { return "LPT2"; }
