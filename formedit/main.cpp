@@ -132,17 +132,7 @@ void wire_services(void) {
   };
   field_hooks = FieldHookTables{page_leave_hooks, page_enter_hooks};
   page_drawn_hooks = page_drawn_table;
-  const ServiceGroup groups[] = {
-      service_group("exit_services", exit_services, exit_service_slots),
-      service_group("form_mark_services", form_mark_services, form_mark_service_slots),
-      service_group("report_position_services", report_position_services,
-                    report_position_service_slots),
-      service_group("form_file_services", form_file_services, form_file_service_slots),
-      service_group("text_editor_hooks", text_editor_hooks, text_editor_hook_slots),
-      service_group("page_editor_commands", page_editor_commands, page_editor_command_slots),
-      service_group("walk_commands", walk_commands, walk_command_slots),
-  };
-  stop_if_unwired(groups);
+  stop_if_unwired(formedit_service_groups, formedit_service_group_count);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "console/services.h"
 #include "engine/form_files.h"
 #include "engine/report_file.h"
+#include "formedit/formedit.h"
 #include "formedit/page_editor.h"
 #include "formedit/text_editor.h"
 #include "formedit/walk.h"
@@ -32,25 +33,17 @@ struct ServiceWiring : ::testing::Test {
     report_position_services = {no_restore, no_position};
     form_file_services.ensure_screens = no_screens;
   }
-  // formedit's groups in the order its start-up checks them.
-  static constexpr ServiceGroup groups[] = {
-      service_group("exit_services", exit_services, exit_service_slots),
-      service_group("form_mark_services", form_mark_services, form_mark_service_slots),
-      service_group("report_position_services", report_position_services,
-                    report_position_service_slots),
-      service_group("form_file_services", form_file_services, form_file_service_slots),
-      service_group("text_editor_hooks", text_editor_hooks, text_editor_hook_slots),
-      service_group("page_editor_commands", page_editor_commands, page_editor_command_slots),
-      service_group("walk_commands", walk_commands, walk_command_slots),
-  };
   char name[80];
-  const char* first_empty(void) { return first_empty_slot(groups, std::size(groups), name, sizeof name); }
+  const char* first_empty(void) {
+    return first_empty_slot(formedit_service_groups, formedit_service_group_count, name, sizeof name);
+  }
 };
 
 TEST_F(ServiceWiring, EverySlotLeftEmptyIsNamed) {
   ASSERT_EQ(first_empty(), nullptr);
   int slots = 0;
-  for (const ServiceGroup& g : groups) {
+  for (size_t i = 0; i < formedit_service_group_count; i++) {
+    const ServiceGroup& g = formedit_service_groups[i];
     for (size_t s = 0; s < g.count; s++, slots++) {
       char* slot = const_cast<char*>(static_cast<const char*>(g.instance)) + g.slots[s].offset;
       char kept[sizeof(service_fn)];
@@ -82,13 +75,13 @@ void show_message_row(void) {
 }
 
 TEST_F(ServiceWiring, AnEmptySlotStopsTheProgramWithItsName) {
-  stop_if_unwired(groups);   // all wired: nothing happens
+  stop_if_unwired(formedit_service_groups, formedit_service_group_count);   // all wired: nothing happens
   EXPECT_EXIT(
       {
         exit_services.cleanup = show_message_row;
         walk_commands.sketch_menu = nullptr;
         push_key(key_enter);   // "Hit RETURN when ready"
-        stop_if_unwired(groups);
+        stop_if_unwired(formedit_service_groups, formedit_service_group_count);
       },
       ::testing::ExitedWithCode(1), "\\[Service walk_commands.sketch_menu not wired\\. *\\]");
 }
