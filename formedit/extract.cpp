@@ -188,12 +188,19 @@ int ask(const char* question, int width, const char* prefill, char* out, int emp
   TextArea line{static_cast<uint16_t>(width), question_row, static_cast<uint8_t>(col),
                 static_cast<uint16_t>(width), static_cast<uint16_t>(width), 0, 0, 0, 0};
   screen_convert(&line);
+  // The answer is a field of the dialog's own, also when the addendum writer opened the
+  // dialog: in the writer's mode the editor would keep the answer as the writer's line.
+  const int kept_mode = text_editor.mode, kept_aligned = text_editor.aligned;
+  text_editor.mode = text_mode_field;
+  text_editor.aligned = aligned_none;
   init_text(prefill);
   uint16_t key;
   do {
     edit_text(text_editor.cursor, 1);
     key = get_key();
   } while (key != key_enter && key != key_esc);
+  text_editor.mode = kept_mode;
+  text_editor.aligned = kept_aligned;
   size_t n = strnlen(text_editor.text, static_cast<size_t>(width));
   memcpy(out, text_editor.text, n);
   out[n] = 0;

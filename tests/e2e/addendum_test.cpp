@@ -281,4 +281,34 @@ TEST_F(Addendum, AltXTakesTheSectionFromAnotherReport) {
   EXPECT_NE(text.find("Other text"), std::string::npos);
 }
 
+// The extract dialog's answers are typed in the dialog alone: the line the cursor was on
+// keeps its text whether the dialog is cancelled or the other report's lines are added.
+TEST_F(Addendum, AltXKeepsTheLineTheCursorWasOn) {
+  RunResult other = formedit("{F1}{Alt-A}a{Enter}Other text{Esc}{Esc}{F3}Y", {"OTHER.FRR", "create"});
+  ASSERT_EQ(other.exit_code, 0) << other.err;
+  struct Case {
+    const char* keys;
+    const char* absent;
+  } cases[] = {
+      {"{Alt-X}{Esc}", nullptr},
+      {"{Alt-X}OTHER{Enter}A{Enter}", "OTHER"},
+  };
+  for (const Case& c : cases) {
+    std::remove(addendum_file().c_str());
+    RunResult r = formedit(std::string("{F1}{Alt-A}a{Enter}keep this line") + c.keys +
+                           "{dump}{Esc}{Esc}{F3}Y");
+    const auto& s = snaps(r, 1);
+    ASSERT_GE(s.size(), 1u) << c.keys;
+    EXPECT_TRUE(s[0].contains("keep this line")) << c.keys << "\n" << s[0].screen();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<uint8_t> bytes = read_bytes(addendum_file());
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("keep this line"), std::string::npos) << c.keys;
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << c.keys;
+      EXPECT_NE(text.find("Other text"), std::string::npos) << c.keys;
+    }
+  }
+}
+
 }  // namespace
