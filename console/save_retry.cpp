@@ -1,6 +1,8 @@
 #include "console/save_retry.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -9,8 +11,12 @@ namespace {
 
 // The prompt after a failed write: true to retry, false when the user gives the file up.
 bool ask_retry(const char* path) {
-  // The backspace puts the cursor back onto the prompt's last blank.
-  print_at(23, 4, 9, "Error writing %.150s:  A=Abort/R=Retry \b", path);
+  // The prompt ends in a backspace, which a DOS screen does not show but obeys: the
+  // cursor waits on the prompt's last blank.
+  char prompt[200];
+  snprintf(prompt, sizeof prompt, "Error writing %.150s:  A=Abort/R=Retry ", path);
+  put_text(23, 4, prompt, 9);
+  set_cursor(23, 4 + static_cast<int>(strlen(prompt)) - 1);
   const uint16_t answer = prompt_key("AR\r", 1);
   put_text(23, 2, "                                                                            ", 11);
   return answer != 'A';

@@ -193,14 +193,15 @@ op_result count_addenda(char* failed_path) {
   return op_failed;
 }
 
-// Row 23 of the last screen snapshot in the file.
-std::string snapshot_row_23(const fs::path& file) {
+// Row 23 of the last screen snapshot in the file, and the snapshot's cursor line.
+std::string snapshot_row_23(const fs::path& file, std::string* cursor = nullptr) {
   std::ifstream in(file);
   std::string line, row;
   int index = 0;
   while (std::getline(in, line)) {
     if (line == "\f") index = -1;
     else if (index == 23) row = line;
+    else if (cursor && line.rfind("cursor ", 0) == 0) *cursor = line;
     ++index;
   }
   return row;
@@ -217,8 +218,14 @@ TEST_F(SaveReportWithRetry, RetriesUntilWrittenThenSavesAddenda) {
   unsetenv("KAVIR_SCREEN");
   EXPECT_EQ(save_calls, 3);
   EXPECT_EQ(addenda_calls, 1);
-  const std::string row = snapshot_row_23(snapshots);
-  EXPECT_EQ(row.find("    Error writing C:\\DATA\\SMITH.FRR:  A=Abort/R=Retry "), 0u) << row;
+  std::string cursor;
+  const std::string row = snapshot_row_23(snapshots, &cursor);
+  const std::string prompt = "    Error writing C:\\DATA\\SMITH.FRR:  A=Abort/R=Retry ";
+  EXPECT_EQ(row.find(prompt), 0u) << row;
+  // The prompt's closing backspace moves the cursor back onto its last blank; it is no
+  // character on the screen.
+  EXPECT_EQ(row.find_first_not_of(' ', prompt.size()), std::string::npos) << row;
+  EXPECT_EQ(cursor, "cursor 23 " + std::to_string(prompt.size() - 1) + " 1") << cursor;
   EXPECT_EQ(screen_text(23, 2, 76), std::string(76, ' ')) << "blanked after the answer";
   EXPECT_EQ(video_memory[(23 * 80 + 2) * 2 + 1], colour_attr(11));
 }
