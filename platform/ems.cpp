@@ -53,6 +53,9 @@ struct ems_state {
   // page (whatever is mapped there may be written through the frame at any time).
   uint8_t slot_zero[ems_frame_pages] = {};
   bool locked = false;   // the frame locked as touched: residency tells what was touched
+  // Per slot, the parts seen resident: locked, they stay so until the slot is remapped,
+  // so the host need not be asked again.
+  uint8_t slot_resident[ems_frame_pages] = {};
 };
 
 ems_state ems;
@@ -128,9 +131,11 @@ bool part_is_zero(const uint8_t* p) {
 // The parts of the slot that may have been touched since it was last emptied: those
 // resident, when the frame is locked; else all of them.
 uint8_t touched_parts(int physical) {
+  uint8_t& touched = ems.slot_resident[physical];
   unsigned char resident[page_parts];
-  if (!ems.locked || mincore(slot(physical), ems_page_size, resident) != 0) return all_parts;
-  uint8_t touched = 0;
+  if (!ems.locked) return all_parts;
+  if (touched == all_parts) return touched;
+  if (mincore(slot(physical), ems_page_size, resident) != 0) return all_parts;
   for (int k = 0; k < page_parts; k++)
     if (resident[k] & 1) touched |= uint8_t(1u << k);
   return touched;
@@ -147,6 +152,7 @@ bool unmap_slots(int first, int count) {
     ems.mapped[s] = -1;
     ems.shared[s] = false;
     ems.slot_zero[s] = all_parts;
+    ems.slot_resident[s] = 0;
   }
   return true;
 }
