@@ -42,6 +42,14 @@ char screen_swap_in_temp = 0, addendum_swap_in_temp = 0;
 // it locked knows the file is another's.
 constexpr long work_lock_offset = 0x7FFFFFF0L;
 int report_lock_handle = -1;
+char report_lock_path[80] = "";   // the path lock_report opened the handle by
+
+// The handle that holds the lock of the report at path, or -1: start-up sizes and reads
+// the report through it instead of opening the file twice more. The lock handle reads
+// the same file, and no other handle can deny its reading once it is open.
+int locked_report_handle(const char* path) {
+  return report_lock_handle >= 0 && strcmp(report_lock_path, path) == 0 ? report_lock_handle : -1;
+}
 
 // An existing file that could not be read as a report: where it goes, whole, when the
 // first save takes its place ("" when there is none). It is moved, never copied, and
@@ -67,6 +75,7 @@ constexpr char blank_76[] =
     "                                                                            ";
 
 long file_size(const char* path) {
+  if (int locked = locked_report_handle(path); locked >= 0) return dos_seek(locked, 0, 2);
   long h = dos_open(path, dos_open_read);
   if (h < 0) return -1;
   long size = dos_seek(int(h), 0, 2);
@@ -469,6 +478,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   if (new_lock >= 0) {
     if (report_lock_handle >= 0) dos_close(report_lock_handle);
     report_lock_handle = new_lock;
+    snprintf(report_lock_path, sizeof report_lock_path, "%s", path);
   }
   forget_disk_image();
   disk_image = image;
@@ -618,7 +628,8 @@ void free_conversion_list(ConversionNode* list) {
 
 op_result read_report(const char* path) {
   if (!scratch_area) init_work_buffers();
-  long h = dos_open(path, dos_open_read);
+  int locked = locked_report_handle(path);
+  long h = locked >= 0 ? (dos_seek(locked, 0, 0) == 0 ? locked : -1) : dos_open(path, dos_open_read);
   if (h < 0) {
     memset(&loaded_header, 0, sizeof loaded_header);
     report_check_sum = 0;
@@ -628,7 +639,7 @@ op_result read_report(const char* path) {
   stream_over_file(&in, int(h));
   stream_limit(&in, report_max_size());
   op_result result = read_report_stream(&in);
-  dos_close(int(h));
+  if (h != locked) dos_close(int(h));
   return result;
 }
 
@@ -690,7 +701,10 @@ int lock_report(const char* path) {
   long h = open_locked(path);
   if (h == -1) return 0;
   if (h == -dos_err_access_denied) return -1;
-  if (h >= 0) report_lock_handle = int(h);
+  if (h >= 0) {
+    report_lock_handle = int(h);
+    snprintf(report_lock_path, sizeof report_lock_path, "%s", path);
+  }
   return 1;   // a new report is locked at its first save
 }
 
