@@ -287,11 +287,12 @@ void forget_disk_image(void) {
 // piece at a time through the report files' I/O buffer, so that no second image of the
 // file is made: when its bytes are the image's, the image becomes the file's (the caller
 // no longer owns it); disk_file_whole tells whether there is such a file, read whole.
-void learn_disk_image(const char* path, uint8_t* image, size_t image_size) {
+// now is the file's state, taken just before.
+void learn_disk_image(const char* path, const dos_file_stamp& now, uint8_t* image, size_t image_size) {
   forget_disk_image();
   disk_image_known = 1;
   snprintf(disk_image_path, sizeof disk_image_path, "%s", path);
-  dos_stamp(path, &disk_image_stamp);
+  disk_image_stamp = now;
   long h = dos_open(path, dos_open_read);
   if (h < 0) return;
   long size = dos_seek(int(h), 0, 2);
@@ -418,7 +419,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   dos_stamp(path, &now);
   if (!disk_image_known || strcmp(disk_image_path, path) != 0 ||
       memcmp(&now, &disk_image_stamp, sizeof now) != 0)
-    learn_disk_image(path, image, size);
+    learn_disk_image(path, now, image, size);
   if (disk_image == image ||
       (disk_image && disk_image_size == size && memcmp(disk_image, image, size) == 0)) {
     // The file under the report's name is this very report already.
