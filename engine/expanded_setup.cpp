@@ -77,13 +77,19 @@ void setup_addenda(void) {
     return;
   }
   point_pool_at(expanded_frame);
+  // Each section frees its group's lines; a group already freed by an earlier section
+  // holds nothing else yet, so its 380 lines are written once, not once per section.
+  uint64_t freed = 0;
   for (int a = 0; addendum_sections[a].identity; a++) {
     AddendumSection& sec = addendum_sections[a];
     sec.first_line = -1;
     sec.resident = 0;
     uint8_t* frame = nullptr;
     if (map_addendum_pages(a) && page_frame_address(&frame)) {
-      make_all_lines_free();
+      int g = sec.group;
+      uint64_t bit = g > 0 && g < 64 ? uint64_t(1) << g : 0;
+      if (!bit || !(freed & bit)) make_all_lines_free();
+      freed |= bit;
     } else {
       release_addendum_pages();   // later sections find handle -1 and fail alike
     }

@@ -42,6 +42,14 @@ char screen_swap_in_temp = 0, addendum_swap_in_temp = 0;
 // it locked knows the file is another's.
 constexpr long work_lock_offset = 0x7FFFFFF0L;
 int report_lock_handle = -1;
+char report_lock_path[80] = "";   // the path lock_report opened the handle by
+
+// The handle that holds the lock of the report at path, or -1: start-up sizes and reads
+// the report through it instead of opening the file twice more. The lock handle reads
+// the same file, and no other handle can deny its reading once it is open.
+int locked_report_handle(const char* path) {
+  return report_lock_handle >= 0 && strcmp(report_lock_path, path) == 0 ? report_lock_handle : -1;
+}
 
 // An existing file that could not be read as a report: where it goes, whole, when the
 // first save takes its place ("" when there is none). It is moved, never copied, and
@@ -67,6 +75,7 @@ constexpr char blank_76[] =
     "                                                                            ";
 
 long file_size(const char* path) {
+  if (int locked = locked_report_handle(path); locked >= 0) return dos_seek(locked, 0, 2);
   long h = dos_open(path, dos_open_read);
   if (h < 0) return -1;
   long size = dos_seek(int(h), 0, 2);
@@ -254,12 +263,13 @@ long write_report_file(const char* temp, const uint8_t* image, size_t size) {
   return -1;
 }
 
-// The bytes of the report under its name as this process last read or wrote them, so
-// that a save that would write the very same bytes writes nothing. Null when there is
-// no such file. Trusted only while the file is in the state it was in then (same
-// inode, size and time); otherwise it is read again to compare.
-uint8_t* disk_image = nullptr;
-size_t disk_image_size = 0;
+// The bytes of the report under its name as this process last wrote them or found them
+// equal to a report it built, so that a save that would write the very same bytes
+// writes nothing. Trusted only while the file is in the state it was in then (same
+// inode, size and time); otherwise the file is read again to compare.
+uint8_t* disk_image = nullptr;   // null when not kept (the file differed, or is missing)
+size_t disk_image_size = 0;      // the file's size, while disk_file_whole
+int disk_file_whole = 0;         // the file under the name was there and read whole
 int disk_image_known = 0;
 char disk_image_path[80];     // the path the image is of
 dos_file_stamp disk_image_stamp;   // the file's state when the image was taken
@@ -269,32 +279,37 @@ void forget_disk_image(void) {
   free(disk_image);
   disk_image = nullptr;
   disk_image_size = 0;
+  disk_file_whole = 0;
   disk_image_known = 0;
 }
 
-// The file at path into disk_image (known, and null when there is no such file or it
-// cannot be read whole).
-void learn_disk_image(const char* path) {
+// What the file at path holds against the report just built (image, size bytes), read a
+// piece at a time through the report files' I/O buffer, so that no second image of the
+// file is made: when its bytes are the image's, the image becomes the file's (the caller
+// no longer owns it); disk_file_whole tells whether there is such a file, read whole.
+// now is the file's state, taken just before.
+void learn_disk_image(const char* path, const dos_file_stamp& now, uint8_t* image, size_t image_size) {
   forget_disk_image();
   disk_image_known = 1;
   snprintf(disk_image_path, sizeof disk_image_path, "%s", path);
-  dos_stamp(path, &disk_image_stamp);
+  disk_image_stamp = now;
   long h = dos_open(path, dos_open_read);
   if (h < 0) return;
   long size = dos_seek(int(h), 0, 2);
   if (size > 0 && size <= 0x7FFFFFFL && dos_seek(int(h), 0, 0) == 0) {
-    uint8_t* bytes = static_cast<uint8_t*>(malloc(size_t(size)));
+    int same = size_t(size) == image_size;
     long got = 0;
-    while (bytes && got < size) {
-      long n = dos_read(int(h), bytes + got, unsigned(size - got));
+    while (got < size) {
+      unsigned want = unsigned(size - got < scratch_size ? size - got : scratch_size);
+      long n = dos_read(int(h), scratch_area, want);
       if (n <= 0) break;
+      if (same && memcmp(scratch_area, image + got, size_t(n)) != 0) same = 0;
       got += n;
     }
-    if (bytes && got == size) {
-      disk_image = bytes;
+    if (got == size) {
+      disk_file_whole = 1;
       disk_image_size = size_t(size);
-    } else {
-      free(bytes);
+      if (same) disk_image = image;
     }
   }
   dos_close(int(h));
@@ -404,10 +419,11 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   dos_stamp(path, &now);
   if (!disk_image_known || strcmp(disk_image_path, path) != 0 ||
       memcmp(&now, &disk_image_stamp, sizeof now) != 0)
-    learn_disk_image(path);
-  if (disk_image && disk_image_size == size && memcmp(disk_image, image, size) == 0) {
+    learn_disk_image(path, now, image, size);
+  if (disk_image == image ||
+      (disk_image && disk_image_size == size && memcmp(disk_image, image, size) == 0)) {
     // The file under the report's name is this very report already.
-    free(image);
+    if (disk_image != image) free(image);
     if (with_backup && keep_missing_backup(path, size) != op_done) say_backup_skipped(path);
     if (final_save) unload_all_screens();
     return op_done;
@@ -440,7 +456,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   // An unreadable file gets no backup: it is kept whole under its own name instead.
   int keep_unreadable = unreadable_kept_path[0] != 0;
   int backup_skipped =
-      with_backup && !keep_unreadable && disk_image &&
+      with_backup && !keep_unreadable && disk_file_whole &&
       (!room_for_backup(path, uint32_t(disk_image_size)) || keep_backup(path) != op_done);
   // The unreadable file goes aside first; should the save stop after that, it is under
   // the name the user was given and the new report is whole under its temporary name.
@@ -463,10 +479,12 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   if (new_lock >= 0) {
     if (report_lock_handle >= 0) dos_close(report_lock_handle);
     report_lock_handle = new_lock;
+    snprintf(report_lock_path, sizeof report_lock_path, "%s", path);
   }
   forget_disk_image();
   disk_image = image;
   disk_image_size = size;
+  disk_file_whole = 1;
   disk_image_known = 1;
   snprintf(disk_image_path, sizeof disk_image_path, "%s", path);
   dos_stamp(path, &disk_image_stamp);
@@ -611,7 +629,8 @@ void free_conversion_list(ConversionNode* list) {
 
 op_result read_report(const char* path) {
   if (!scratch_area) init_work_buffers();
-  long h = dos_open(path, dos_open_read);
+  int locked = locked_report_handle(path);
+  long h = locked >= 0 ? (dos_seek(locked, 0, 0) == 0 ? locked : -1) : dos_open(path, dos_open_read);
   if (h < 0) {
     memset(&loaded_header, 0, sizeof loaded_header);
     report_check_sum = 0;
@@ -621,7 +640,7 @@ op_result read_report(const char* path) {
   stream_over_file(&in, int(h));
   stream_limit(&in, report_max_size());
   op_result result = read_report_stream(&in);
-  dos_close(int(h));
+  if (h != locked) dos_close(int(h));
   return result;
 }
 
@@ -683,7 +702,10 @@ int lock_report(const char* path) {
   long h = open_locked(path);
   if (h == -1) return 0;
   if (h == -dos_err_access_denied) return -1;
-  if (h >= 0) report_lock_handle = int(h);
+  if (h >= 0) {
+    report_lock_handle = int(h);
+    snprintf(report_lock_path, sizeof report_lock_path, "%s", path);
+  }
   return 1;   // a new report is locked at its first save
 }
 

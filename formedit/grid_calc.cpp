@@ -215,14 +215,19 @@ namespace {
 // drawn again with nothing changed paints the same cells in the same colours without
 // parsing and formatting every adjustment once more.
 struct ColumnMemo {
-  int valid;
+  int valid = 0;
   std::string inputs;
   std::vector<std::pair<int, int>> shown;     // (page, field) of percent adjustments, shown
   std::vector<std::pair<int, int>> flagged;   // (page, field) over the single limit
-  int gross_flag, net_flag;
+  int gross_flag = 0, net_flag = 0;
 };
 constexpr int memo_pages = 64;
-ColumnMemo column_memo[memo_pages][5];
+// Made on the first recalculation of a grid: built at start-up, its 30 KB of strings and
+// vectors cost every run a few pages of memory, most of them never showing a grid.
+ColumnMemo& column_memo(int page, int column) {
+  static ColumnMemo (*const memo)[5] = new ColumnMemo[memo_pages][5];
+  return memo[page][column];
+}
 
 std::string column_inputs(int p0, int c, int kind, int set) {
   std::string in;
@@ -268,7 +273,7 @@ int recalc_grid_column(int g, int key) {
   };
   if (kind == 1 && key == hook_key_recalculate && grid_page_on_screen(p0)) draw_mf_subject_price();
 
-  ColumnMemo* memo = p0 < memo_pages ? &column_memo[p0][c] : nullptr;
+  ColumnMemo* memo = p0 < memo_pages ? &column_memo(p0, c) : nullptr;
   if (memo && memo->valid && column_inputs(p0, c, kind, set) == memo->inputs) {
     // Nothing the totals come from has changed: the same output, none of the work.
     for (const auto& [p, f] : memo->shown) {

@@ -135,6 +135,17 @@ bool locked_by_other(int fd, off_t start, off_t len) {
   return ofd(fd, F_OFD_GETLK, F_WRLCK, start, len, &fl) && fl.l_type != F_UNLCK;
 }
 
+// Another handle holds a lock that overlaps the next len bytes from the file position:
+// the host takes the position itself, so no seek is needed to learn it.
+bool locked_ahead_by_other(int fd, off_t len) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_CUR;
+  fl.l_start = 0;
+  fl.l_len = len;
+  return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 // Takes the sharing markers of a new handle; 0, or -5 when another handle's clash.
 long take_share(int fd, bool readable, uint8_t access, uint8_t share) {
   if (!readable) return 0;   // a write-only descriptor cannot hold shared locks
@@ -484,8 +495,7 @@ long dos_read(int handle, void* buf, unsigned count) {
   }
   if (h->kind != hk_file) return 0;   // printers and NUL give nothing
   if (count == 0) return 0;
-  off_t pos = lseek(h->fd, 0, SEEK_CUR);
-  if (pos >= 0 && locked_by_other(h->fd, pos, count)) return -dos_err_lock_violation;
+  if (locked_ahead_by_other(h->fd, count)) return -dos_err_lock_violation;
   char* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < count) {
@@ -520,11 +530,12 @@ long dos_write(int handle, const void* buf, unsigned count) {
       break;
   }
   h->written = true;
-  off_t pos = lseek(h->fd, 0, SEEK_CUR);
-  if (pos < 0) return dos_errno_result(errno);
-  if (count == 0)   // DOS cuts (or extends) the file at the current position
+  if (count == 0) {   // DOS cuts (or extends) the file at the current position
+    off_t pos = lseek(h->fd, 0, SEEK_CUR);
+    if (pos < 0) return dos_errno_result(errno);
     return ftruncate(h->fd, pos) == 0 ? 0 : dos_errno_result(errno);
-  if (locked_by_other(h->fd, pos, count)) return -dos_err_lock_violation;
+  }
+  if (locked_ahead_by_other(h->fd, count)) return -dos_err_lock_violation;
   if (fault_point()) return 0;
   return write_all(h->fd, buf, count, false);
 }

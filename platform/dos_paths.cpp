@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
@@ -97,11 +98,27 @@ bool dir_names(const std::string& host_dir, const std::vector<std::string>** nam
     *names = &known->second.names;
     return true;
   }
-  DIR* d = opendir(host_dir.c_str());
-  if (!d) return false;
+  // Read straight from the directory a buffer at a time: opendir would add a status
+  // query and a 32 KB buffer (new memory for every process) for a few names.
+  int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
   dir_listing l{ds.st_dev, ds.st_ino, ds.st_mtim, {}};
-  while (dirent* e = readdir(d)) l.names.emplace_back(e->d_name);
-  closedir(d);
+  alignas(8) char buf[4096];
+  for (;;) {
+    ssize_t n = getdents64(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const dirent64* e = reinterpret_cast<const dirent64*>(buf + at);
+      l.names.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
+  }
+  close(fd);
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   long long age = (long long)(now.tv_sec - ds.st_mtim.tv_sec) * 1000000000LL +

@@ -578,6 +578,14 @@ TEST_F(DosFiles, RecordLocksConflictBetweenProcesses) {
   EXPECT_EQ(dos_read(fh, buf, 4), -dos_err_lock_violation);   // the range is someone's
   EXPECT_EQ(dos_seek(fh, 10, 0), 10);
   EXPECT_EQ(dos_read(fh, buf, 4), 4);
+  // Reads and writes are checked from where the handle is, not from the start.
+  EXPECT_EQ(dos_seek(fh, 8, 0), 8);
+  EXPECT_EQ(dos_write(fh, "abcd", 4), -dos_err_lock_violation);   // 8-9 are someone's
+  EXPECT_EQ(dos_read(fh, buf, 4), -dos_err_lock_violation);
+  EXPECT_EQ(dos_seek(fh, 20, 0), 20);
+  EXPECT_EQ(dos_write(fh, "abcd", 4), 4);
+  EXPECT_EQ(dos_seek(fh, 2, 1), 26);
+  EXPECT_EQ(dos_read(fh, buf, 4), 4);
   EXPECT_EQ(dos_lock(fh, 12, 1), -dos_err_lock_violation);   // overlaps our own
   EXPECT_EQ(dos_unlock(fh, 10, 4), -dos_err_lock_violation); // not the range locked
   EXPECT_EQ(dos_unlock(fh, 10, 5), 0);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,66 @@ TEST(Ems, HandlesRunOut) {
     if (ems_allocate(1, &h) != 0x85) return 2;
     if (ems_release(7) != 0 || ems_allocate(1, &h) != 0 || h != 7) return 3;
     return 0;
+  }), 0);
+}
+
+// The manager keeps track, per 4 KB, of what was never written; whatever was written,
+// zeros included, comes back, and a slot given another page never shows the old one.
+TEST(Ems, PartlyWrittenPagesKeepExactlyWhatWasWritten) {
+  uint8_t* f = frame();
+  constexpr int part = 4096;
+  uint16_t h;
+  ASSERT_EQ(ems_allocate(3, &h), 0);
+  ASSERT_EQ(ems_map(h, 0, 0), 0);
+  f[2 * part + 5] = 'a';                      // one byte in the third part only
+  ASSERT_EQ(ems_map(h, 0, 1), 0);             // a page never written, over it
+  for (int off : {0, 2 * part + 5, 3 * part + 9}) EXPECT_EQ(f[off], 0) << off;
+  f[part] = 'b';
+  ASSERT_EQ(ems_map(h, 0, 0), 0);
+  EXPECT_EQ(f[2 * part + 5], 'a');
+  EXPECT_EQ(f[part], 0);                      // the other page's byte stayed with it
+  EXPECT_EQ(f[0], 0);
+  f[2 * part + 5] = 0;                        // written back to zero: kept as zero
+  f[3 * part] = 'c';
+  ASSERT_EQ(ems_map(h, 1, 2), 0);
+  ASSERT_EQ(ems_map(h, 0, 1), 0);
+  EXPECT_EQ(f[part], 'b');
+  EXPECT_EQ(f[3 * part], 0);
+  ASSERT_EQ(ems_map(h, 2, 0), 0);
+  EXPECT_EQ(f[2 * ems_page_size + 2 * part + 5], 0);
+  EXPECT_EQ(f[2 * ems_page_size + 3 * part], 'c');
+  ASSERT_EQ(ems_map(h, 3, 0), 0);             // one page in two slots: one memory
+  f[3 * ems_page_size + 7] = 'd';
+  EXPECT_EQ(f[2 * ems_page_size + 7], 'd');
+  ASSERT_EQ(ems_map(h, 2, 0xFFFF), 0);
+  ASSERT_EQ(ems_map(h, 3, 1), 0);
+  EXPECT_EQ(f[3 * ems_page_size + part], 'b');
+  ASSERT_EQ(ems_map(h, 2, 0), 0);
+  EXPECT_EQ(f[2 * ems_page_size + 7], 'd');
+  EXPECT_EQ(f[2 * ems_page_size + 3 * part], 'c');
+  EXPECT_EQ(ems_release(h), 0);
+  for (int s = 0; s < ems_frame_pages; s++) EXPECT_EQ(f[s * ems_page_size + 3 * part], 0) << s;
+}
+
+// Pages handed out and mapped but never written take no memory: mapping them in and out
+// of every slot touches no new page (each would be a page fault).
+TEST(Ems, PagesNeverWrittenCostNoPageFaults) {
+  struct rlimit lock;
+  if (getrlimit(RLIMIT_MEMLOCK, &lock) != 0 || lock.rlim_cur < 2u * ems_frame_pages * ems_page_size)
+    GTEST_SKIP() << "the frame cannot be locked here";
+  EXPECT_EQ(with_pages("16", [] {
+    uint16_t h;
+    if (ems_allocate(16, &h) != 0) return 1;
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    for (uint16_t round = 0; round < 4; round++)
+      for (uint8_t s = 0; s < ems_frame_pages; s++)
+        if (ems_map(h, s, uint16_t(round * ems_frame_pages + s)) != 0) return 2;
+    for (uint8_t s = 0; s < ems_frame_pages; s++)
+      if (ems_map(h, s, 0xFFFF) != 0) return 3;
+    if (ems_release(h) != 0) return 4;
+    getrusage(RUSAGE_SELF, &after);
+    return after.ru_minflt - before.ru_minflt <= 2 ? 0 : 10;
   }), 0);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "console/keys.h"
@@ -556,6 +557,50 @@ TEST_F(ReportFile, SaveWritesTheHeaderAndValuesAndKeepsABackup) {
   EXPECT_FALSE(fs::exists(dat / "TEST.$RK"));
   EXPECT_EQ(resident_count(), 0);   // a final save lets the buffers go
   EXPECT_EQ(current_values(), values);
+}
+
+// A save that would write the bytes the file holds writes nothing; one that would not is
+// written, wherever in the file the difference lies, and also when the file was changed
+// behind the program's back after it last wrote it.
+TEST_F(ReportFile, ASaveWritesOnlyWhenTheFileDiffersFromTheReport) {
+  start(false);
+  const fs::path file = dat / "TEST.FRR";
+  std::vector<std::string> values = distinct_values();
+  for (int n = 0; n < form_field_count; n++) values[size_t(n)].resize(field_at(n).width, '7');
+  Bytes old_file = build_report(values);
+  ASSERT_GT(old_file.size(), 3u * 4096);   // several pieces of the I/O buffer
+  write_host(file, old_file);
+  auto inode = [&] {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  ASSERT_TRUE(open_report("C:\\DAT\\TEST.FRR"));
+  ASSERT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), op_done);   // the report as this program writes it
+  Bytes saved = read_host(file);
+  ASSERT_EQ(saved.size(), old_file.size());
+  ino_t first = inode();
+  ASSERT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), op_done);
+  EXPECT_EQ(inode(), first) << "the same bytes were written again";
+  EXPECT_EQ(read_host(file), saved);
+  struct Change { size_t at; const char* where; } changes[] = {
+      {saved.size() - 2, "in the last piece"}, {5000, "in the second piece"}, {127, "the check byte"}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.where);
+    Bytes changed = saved;
+    changed[c.at] ^= 0x01;
+    fs::remove(file);
+    write_host(file, changed);   // a new file: its state is not the one last seen
+    ino_t before = inode();
+    ASSERT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), op_done);
+    EXPECT_NE(inode(), before) << "the changed file was left as it was";
+    EXPECT_EQ(read_host(file), saved);
+  }
+  fs::remove(file);
+  write_host(file, saved);   // the same bytes in a new file: nothing to write
+  ino_t same = inode();
+  ASSERT_EQ(save_report("C:\\DAT\\TEST.FRR", 0), op_done);
+  EXPECT_EQ(inode(), same);
+  EXPECT_EQ(read_host(file), saved);
 }
 
 TEST_F(ReportFile, AFailedSaveLeavesTheOldReport) {
