@@ -415,13 +415,7 @@ int main(int argc, char** argv) {
   reset_print_state(&st, &pr);
   // Every service of the interpreter, the tokens, the page images and the engine, wired
   // here alone and checked at once.
-  install_page_image();
-  page_services = report_page_services;
-  token_services.field_text = report_screen_text;
-  install_printer_services();
-  install_menu_services(exit_for_program);
-  pak_services.exec_program = dos_exec;
-  pak_services.exec_shell = dos_exec_shell;
+  wire_print_services(exit_for_program);
   exit_services.cleanup = clean_up;
   // formprint saves the report only for the print queue: it keeps formedit's position.
   report_position_services = {restore_read_position, keep_read_position};

@@ -21,6 +21,7 @@
 #include "engine/report_file.h"
 #include "formprint/formprint.h"
 #include "formprint/p_init.h"
+#include "formprint/page_image.h"
 #include "formprint/printer.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
@@ -1312,6 +1313,17 @@ const char* first_unwired_service(const PakServices& p, const TokenServices& t,
       service_group("page_services", g, page_service_slots),
   };
   return first_empty_slot(groups, std::size(groups), name, size);
+}
+
+void wire_print_services(void (*run_and_come_back)(const char* command)) {
+  install_page_image();
+  page_services = report_page_services;
+  token_services.field_text = report_screen_text;
+  install_printer_services();
+  install_menu_services(run_and_come_back);
+  // Printer commands and PAK lines may run programs (S, W and Z lines).
+  pak_services.exec_program = dos_exec;
+  pak_services.exec_shell = dos_exec_shell;
 }
 
 void check_print_services(void) {

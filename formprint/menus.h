@@ -65,3 +65,6 @@ const char* first_unwired_service(const PakServices& p, const TokenServices& t,
 // The check both print programs run once they have wired their services: a slot still
 // empty stops the program with "Service <table.slot> not wired." (exit code 1).
 void check_print_services(void);
+// The services of the interpreter, the tokens and the page images over the loaded report,
+// as both print programs wire them (run_and_come_back as install_menu_services takes it).
+void wire_print_services(void (*run_and_come_back)(const char* command));

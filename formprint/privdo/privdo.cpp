@@ -150,14 +150,7 @@ int main(int argc, char** argv) {
   if (answer_program_info(argc, argv, "privdo", help_text)) return 0;
   plat_init();
   reset_print_state(&st, &pr);
-  install_page_image();
-  page_services = report_page_services;
-  token_services.field_text = report_screen_text;
-  install_printer_services();
-  install_menu_services(no_program);
-  // Printer commands may be S, W or Z lines: they run programs as formprint's do.
-  pak_services.exec_program = dos_exec;
-  pak_services.exec_shell = dos_exec_shell;
+  wire_print_services(no_program);
   exit_services.cleanup = clean_up;
   check_print_services();
   const ServiceGroup groups[] = {service_group("exit_services", exit_services, exit_service_slots)};
