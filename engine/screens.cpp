@@ -351,27 +351,36 @@ void free_work_buffers(void) {
 // ---------------------------------------------------------------------------------------
 // Field buffers
 
+// One block for all of a screen's buffers, each field's at its offset in field order: a
+// block per field scattered the values over twice the pages (a header for each), and
+// every new page touched costs a fault. The near heap is charged the same bytes.
 int alloc_field_buffers(FieldDef* fields) {
+  size_t total = 0;
+  for (int k = 0; !is_field_end(fields[k]); k++) total += size_t(fields[k].width) + 1;
+  if (total == 0) return 1;
+  char* block = static_cast<char*>(near_alloc(total));
+  if (!block) return 0;
+  char* b = block;
   for (int k = 0; !is_field_end(fields[k]); k++) {
-    char* b = static_cast<char*>(near_alloc(size_t(fields[k].width) + 1));
-    if (!b) {
-      for (int j = 0; j < k; j++) {
-        near_free(field_value(fields[j]));
-        bind_field_value(fields[j], nullptr);
-      }
-      return 0;
-    }
     b[0] = 0;
     bind_field_value(fields[k], b);
+    b += size_t(fields[k].width) + 1;
   }
   return 1;
 }
 
 void free_field_buffers(FieldDef* fields) {
+  // The block starts where the first field's buffer does; a field that could not be
+  // bound has none, so the start is found from the first that has one.
+  size_t offset = 0;
+  char* block = nullptr;
   for (int k = 0; !is_field_end(fields[k]); k++) {
-    near_free(field_value(fields[k]));
+    char* b = field_value(fields[k]);
+    if (b && !block) block = b - offset;
+    offset += size_t(fields[k].width) + 1;
     bind_field_value(fields[k], nullptr);
   }
+  near_free(block);
 }
 
 void cut_value(char* buffer, const char* text, const FieldDef& f) {
