@@ -425,7 +425,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
     // The file under the report's name is this very report already.
     if (disk_image != image) free(image);
     if (with_backup && keep_missing_backup(path, size) != op_done) say_backup_skipped(path);
-    if (final_save) unload_all_screens();
+    if (final_save == save_final) unload_all_screens();
     return op_done;
   }
   char temp[80];
@@ -491,7 +491,7 @@ op_result save_report_file(const char* path, int final_save, int with_backup) {
   if (backup_skipped) say_backup_skipped(path);
   // The final save lets go of the field buffers; the values stay where unloading puts
   // them, so that nothing is lost if the program goes on after all.
-  if (final_save) unload_all_screens();
+  if (final_save == save_final) unload_all_screens();
   return op_done;
 }
 

@@ -116,6 +116,11 @@ op_result read_report_bytes(const uint8_t* data, size_t size);
 // After open_report set up a new report where a file lies that is no report of this form:
 // the path that file is moved to, whole, by the first save ("" otherwise, and after it).
 const char* unreadable_report_kept_path(void);
+// What a save is to the session, its final_save: one of many; the last before the user
+// may go on, which lets go of the field buffers, their values put where unloading puts
+// them; or the last before the program ends, after which nothing reads the values again,
+// so they are left where they are.
+enum : int { save_in_session = 0, save_final = 1, save_final_ending = 2 };
 // op_done when the report was written, op_abandoned when the user gave it up at
 // "Disk Full!", op_failed when it could not be written; unless done, the file at path
 // is the one that was there before.

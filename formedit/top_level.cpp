@@ -36,7 +36,9 @@ int is_menu_leaving_key(uint16_t key) {
 void save_report_on_exit(void) {
   char path[80];
   build_report_path(path);
-  static_cast<void>(save_report_with_retry(save_report_with_backup, path, 1, save_addenda_named));
+  // The chaining follows and ends the program whatever the save's outcome.
+  static_cast<void>(
+      save_report_with_retry(save_report_with_backup, path, save_final_ending, save_addenda_named));
 }
 
 // "%Fs%Fs%Fs %s": a program entry's drive, directory and name, then the report.
