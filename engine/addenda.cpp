@@ -17,6 +17,7 @@
 AddendumLine* pool_lines[line_pool_size];
 int free_line_count = 0;
 int line_search_index = 0;
+int pool_unwritten_from = line_pool_size;
 uint8_t* pool_block = nullptr;
 char addendum_swap_path[80] = "";
 int addenda_lines_dropped = 0;
@@ -50,10 +51,15 @@ int is_first_line(int k, int group) {
   return 0;
 }
 
+}  // namespace
+
 int line_is_free(int k, int group) {
+  if (k >= pool_unwritten_from) return 1;
   const AddendumLine& l = pool_line(k);
   return l.previous == -1 && l.next == -1 && !is_first_line(k, group);
 }
+
+namespace {
 
 void clear_line(AddendumLine& l) {
   l.previous = l.next = -1;
@@ -68,8 +74,8 @@ void count_free_lines(int group) {
     int k = addendum_sections[a].first_line;
     if (addendum_sections[a].group == group && k >= 0 && k < line_pool_size) first[k] = true;
   }
-  free_line_count = 0;
-  for (int k = 0; k < line_pool_size; k++) {
+  free_line_count = line_pool_size - pool_unwritten_from;
+  for (int k = 0; k < pool_unwritten_from; k++) {
     const AddendumLine& l = pool_line(k);
     free_line_count += l.previous == -1 && l.next == -1 && !first[k];
   }
@@ -285,6 +291,13 @@ int highest_addendum_group(void) {
 
 void reset_line_pool(void) {
   for (int k = 0; k < line_pool_size; k++) clear_line(pool_line(k));
+  pool_unwritten_from = line_pool_size;
+  free_line_count = line_pool_size;
+  for (int a = 0; addendum_sections[a].identity; a++) addendum_sections[a].resident = 0;
+}
+
+void empty_line_pool(void) {
+  pool_unwritten_from = 0;
   free_line_count = line_pool_size;
   for (int a = 0; addendum_sections[a].identity; a++) addendum_sections[a].resident = 0;
 }
@@ -294,6 +307,8 @@ int alloc_line(int section) {
   for (int i = 1; i <= line_pool_size; i++) {
     int k = (line_search_index + i) % line_pool_size;
     if (line_is_free(k, group)) {
+      // Lines never written up to this one are made free as they now are in memory.
+      for (; pool_unwritten_from <= k; pool_unwritten_from++) clear_line(pool_line(pool_unwritten_from));
       line_search_index = k;
       free_line_count--;
       return k;

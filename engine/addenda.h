@@ -38,6 +38,11 @@ enum : uint8_t {
 extern AddendumLine* pool_lines[line_pool_size];
 extern int free_line_count;
 extern int line_search_index;
+// Lines from this one on are free and have never been written since the pool was
+// emptied: a group in expanded memory is emptied without writing its 380 lines (every new
+// page touched costs a fault), each line being made free as it is first handed out. A
+// pool emptied by reset_line_pool is written whole, so this is line_pool_size.
+extern int pool_unwritten_from;
 inline AddendumLine& pool_line(int k) { return *pool_lines[k]; }
 
 // The far-heap block of the pool when the addenda are not in expanded memory.
@@ -49,7 +54,12 @@ extern char addendum_swap_path[80];
 
 int highest_addendum_group(void);
 void reset_line_pool(void);
+// reset_line_pool without writing the lines: only for a group's own expanded-memory pages,
+// whose unwritten mark map_addendum_pages keeps with the group.
+void empty_line_pool(void);
 int alloc_line(int section);             // -1 when no line is free
+// Line k is free in the group's pool (in the pool now): unlinked and no section's first.
+int line_is_free(int k, int group);
 void free_line(int line);
 void make_addenda_resident(int section);
 int first_text_line(int section, int skip_defaults);

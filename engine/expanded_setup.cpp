@@ -30,14 +30,11 @@ void set_addendum_group_handle(int group, int handle) {
     if (addendum_sections[a].group == group) addendum_sections[a].expanded_handle = int16_t(handle);
 }
 
-void make_all_lines_free(void) {
-  for (int k = 0; k < line_pool_size; k++) {
-    AddendumLine& l = pool_line(k);
-    l.previous = l.next = -1;
-    l.text[0] = 0;
-    l.flags = l.extra = 0;
-  }
-}
+// Per addendum group, where its unwritten lines start while it is not in the frame; the
+// group in the frame keeps its mark in pool_unwritten_from.
+constexpr int max_addendum_groups = 8;
+int group_unwritten_from[max_addendum_groups + 1];
+int framed_addendum_group = 0;
 
 void setup_screens(void) {
   int groups = highest_screen_group();
@@ -61,7 +58,9 @@ void setup_screens(void) {
 
 void setup_addenda(void) {
   int groups = highest_addendum_group();
-  if (groups == 0 || !free_page_count(unsigned(addendum_group_pages * groups))) return;
+  if (groups == 0 || groups > max_addendum_groups ||
+      !free_page_count(unsigned(addendum_group_pages * groups)))
+    return;
   int all = 1;
   for (int g = 1; g <= groups; g++) {
     int handle = -1;
@@ -77,22 +76,17 @@ void setup_addenda(void) {
     return;
   }
   point_pool_at(expanded_frame);
-  // Each section frees its group's lines; a group already freed by an earlier section
-  // holds nothing else yet, so its 380 lines are written once, not once per section.
-  uint64_t freed = 0;
+  // Every group's pages are new and so all its lines free: none of them is written now.
+  for (int g = 0; g <= max_addendum_groups; g++) group_unwritten_from[g] = 0;
+  framed_addendum_group = 0;
+  pool_unwritten_from = 0;
   for (int a = 0; addendum_sections[a].identity; a++) {
     AddendumSection& sec = addendum_sections[a];
     sec.first_line = -1;
     sec.resident = 0;
     uint8_t* frame = nullptr;
-    if (map_addendum_pages(a) && page_frame_address(&frame)) {
-      int g = sec.group;
-      uint64_t bit = g > 0 && g < 64 ? uint64_t(1) << g : 0;
-      if (!bit || !(freed & bit)) make_all_lines_free();
-      freed |= bit;
-    } else {
+    if (!map_addendum_pages(a) || !page_frame_address(&frame))
       release_addendum_pages();   // later sections find handle -1 and fail alike
-    }
   }
 }
 
@@ -142,7 +136,15 @@ int map_screen_pages(int screen) {
 int map_addendum_pages(int section) {
   int handle = addendum_sections[section].expanded_handle;
   if (handle == -1) return 0;
-  return map_page(handle, 0, 0) && map_page(handle, 1, 1);
+  if (!map_page(handle, 0, 0) || !map_page(handle, 1, 1)) return 0;
+  // The unwritten mark goes with the group whose lines are in the frame.
+  int g = addendum_sections[section].group;
+  if (g != framed_addendum_group && g > 0 && g <= max_addendum_groups) {
+    if (framed_addendum_group > 0) group_unwritten_from[framed_addendum_group] = pool_unwritten_from;
+    pool_unwritten_from = group_unwritten_from[g];
+    framed_addendum_group = g;
+  }
+  return 1;
 }
 
 void release_screen_pages(void) {
@@ -155,6 +157,9 @@ void release_screen_pages(void) {
 }
 
 void release_addendum_pages(void) {
+  // Whatever pool comes next is written whole (the heap block's reset_line_pool).
+  framed_addendum_group = 0;
+  pool_unwritten_from = line_pool_size;
   for (int a = 0; addendum_sections[a].identity; a++) {
     int handle = addendum_sections[a].expanded_handle;
     if (handle == -1) continue;

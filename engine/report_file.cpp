@@ -815,8 +815,9 @@ void init_work_files(int check) {
     int first = 0;
     while (addendum_sections[first].identity && addendum_sections[first].group != g) first++;
     if (!addendum_sections[first].identity) continue;
-    if (addendum_sections[first].expanded_handle != -1) map_addendum_pages(first);
-    reset_line_pool();
+    // A group in expanded memory is emptied without writing its lines.
+    if (addendum_sections[first].expanded_handle != -1 && map_addendum_pages(first)) empty_line_pool();
+    else reset_line_pool();
     addendum_sections[first].resident = 1;
     // An empty group that cannot be written leaves a slot that would read as garbage.
     if (write_resident_group() != op_done) {

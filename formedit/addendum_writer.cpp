@@ -49,12 +49,6 @@ void show_remaining(int section) {
   print_at(12, 54, 1, "Remaining Lines: %3d", remaining_lines(section));
 }
 
-int first_line_is_free(int k, int group) {
-  for (int a = 0; addendum_sections[a].identity; a++)
-    if (addendum_sections[a].group == group && addendum_sections[a].first_line == k) return 0;
-  return 1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -77,7 +71,7 @@ int remaining_lines(int section) {
   int group = addendum_sections[section].group;
   int n = 0;
   for (int k = 0; k < line_pool_size; k++)
-    n += L(k).previous == -1 && L(k).next == -1 && first_line_is_free(k, group);
+    n += line_is_free(k, group);
   for (int a = 0; addendum_sections[a].identity; a++) {
     const AddendumSection& s = addendum_sections[a];
     if (s.group == group && s.first_line >= 0 && L(s.first_line).next == -1 &&
@@ -315,7 +309,7 @@ int free_pool_lines(int section) {
   int group = addendum_sections[section].group;
   int n = 0;
   for (int k = 0; k < line_pool_size; k++)
-    n += L(k).previous == -1 && L(k).next == -1 && first_line_is_free(k, group);
+    n += line_is_free(k, group);
   return n;
 }
 

@@ -645,6 +645,7 @@ int read_addenda_rows(const uint8_t* data, size_t size) {
   AddendumSection saved_sections[addendum_section_count + 1];
   memcpy(saved_sections, addendum_sections, sizeof saved_sections);
   int saved_free = free_line_count, saved_search = line_search_index;
+  int saved_unwritten = pool_unwritten_from;
   point_pool_at(block);
   for (int i = 0; i < addendum_section_count; i++) {
     reset_line_pool();
@@ -677,6 +678,7 @@ int read_addenda_rows(const uint8_t* data, size_t size) {
   memcpy(addendum_sections, saved_sections, sizeof saved_sections);
   free_line_count = saved_free;
   line_search_index = saved_search;
+  pool_unwritten_from = saved_unwritten;
   return addenda_rows_used;
 }
 
