@@ -8,9 +8,18 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${build_packages[@]}"
 generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+# A build folder keeps the generator it was made with; a new one uses Ninja when it is there.
+[ ! -f build/CMakeCache.txt ] && command -v ninja >/dev/null && generator=(-G Ninja)
 echo "Configuring the build in build/ ..."
-cmake -S . -B build "${generator[@]}" | grep -v '^-- ' || true
+log=$(mktemp)
+if ! cmake -S . -B build "${generator[@]}" >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  echo "start.sh: configuring the build in build/ failed (see above)." >&2
+  exit 1
+fi
+grep -v '^-- ' "$log" || true
+rm -f "$log"
 echo "Building the programs ..."
 cmake --build build -j "$(nproc)" --target kavir formedit formprint privdo formtool form_data
 exec build/kavir "$@"

@@ -17,7 +17,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 fi
 generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+# A build folder keeps the generator it was made with; a new one uses Ninja when it is there.
+[ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -LE shuffled --no-tests=error
