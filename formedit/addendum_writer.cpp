@@ -1162,8 +1162,13 @@ addendum_key_outcome key_extract(const addendum_key_state& s) {
   return stay;
 }
 
+// The save shows its counter on row 24, where the window has its bottom frame: the row
+// is put back as it was once the save is done.
 addendum_key_outcome key_save(const addendum_key_state&) {
+  constexpr Box status_row{24, 0, 24, 79};
+  save_window(status_row);
   save_report_now();
+  restore_window(status_row);
   return stay;
 }
 

@@ -311,4 +311,15 @@ TEST_F(Addendum, AltXKeepsTheLineTheCursorWasOn) {
   }
 }
 
+// F2 in the writer saves and leaves the window as it was: the save's counter on row 24 is
+// gone and the window's bottom frame is whole again.
+TEST_F(Addendum, F2KeepsTheWindowWhole) {
+  RunResult r = formedit("{F1}{Alt-A}a{Enter}one{dump}{F2}{dump}{Esc}{Esc}{F3}Y");
+  const auto& s = snaps(r, 2);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[1].text(24, 0, 80), s[0].text(24, 0, 80)) << s[1].screen();
+  EXPECT_EQ(s[1].text(14, 1, 4), "one_") << s[1].screen();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
