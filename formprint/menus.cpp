@@ -1305,14 +1305,28 @@ void install_menu_services(void (*run_and_come_back)(const char* command)) {
   pak_services.exit_for_program = run_and_come_back;
 }
 
-const char* first_unwired_service(const PakServices& p, const TokenServices& t,
-                                  const PageImageServices& g, char* name, size_t size) {
-  const ServiceGroup groups[] = {
+namespace {
+
+// The print programs' three service groups, in the order the check names them: one list
+// for the programs' check and for its test.
+struct PrintServiceGroups {
+  ServiceGroup groups[3];
+};
+PrintServiceGroups print_service_groups(const PakServices& p, const TokenServices& t,
+                                        const PageImageServices& g) {
+  return PrintServiceGroups{{
       service_group("pak_services", p, pak_service_slots),
       service_group("token_services", t, token_service_slots),
       service_group("page_services", g, page_service_slots),
-  };
-  return first_empty_slot(groups, std::size(groups), name, size);
+  }};
+}
+
+}  // namespace
+
+const char* first_unwired_service(const PakServices& p, const TokenServices& t,
+                                  const PageImageServices& g, char* name, size_t size) {
+  const PrintServiceGroups print = print_service_groups(p, t, g);
+  return first_empty_slot(print.groups, std::size(print.groups), name, size);
 }
 
 void wire_print_services(void (*run_and_come_back)(const char* command)) {
@@ -1327,10 +1341,6 @@ void wire_print_services(void (*run_and_come_back)(const char* command)) {
 }
 
 void check_print_services(void) {
-  const ServiceGroup groups[] = {
-      service_group("pak_services", pak_services, pak_service_slots),
-      service_group("token_services", token_services, token_service_slots),
-      service_group("page_services", page_services, page_service_slots),
-  };
-  stop_if_unwired(groups);
+  const PrintServiceGroups print = print_service_groups(pak_services, token_services, page_services);
+  stop_if_unwired(print.groups);
 }
